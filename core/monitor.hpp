@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "core/flow.hpp"
+#include "core/state.hpp"
+#include "host/clock.hpp"
+#include "host/console.hpp"
+#include "host/poll_timer.hpp"
+#include "host/screen.hpp"
+#include "host/serial_line.hpp"
+
+namespace rivo {
+
+// The host services the monitor runs on: real ones in rivo-monitor, fakes in tests.
+struct Host {
+    Screen& screen;
+    SerialLine& serial;
+    Clock& clock;
+    Console& console;
+    std::string settings_path = "RIVO.SET";  // looked up in the current directory
+};
+
+// The whole monitor: its state, its host and its flow, passed to every routine.
+struct Monitor {
+    explicit Monitor(Host& h) : host(h), timer(h.clock) {}
+
+    State state;
+    Host& host;
+    PollTimer timer;
+    Flow flow;
+    bool scheduler_running = false;  // expiries wait while the scheduler runs
+    bool sender_busy = false;        // expiries wait while the main flow transmits
+};
+
+}  // namespace rivo

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+
+#include "host/screen.hpp"
+
+namespace rivo {
+
+// The monitor's one record of values, alive from start-up to exit. Numbers are stored in
+// single precision, flags included; arithmetic on them is done in double and stored through
+// to_single. Strings are byte strings.
+struct State {
+    // Settings file
+    std::string port_name;
+    std::string line_speed;
+    float update_interval = 0;  // seconds; never below 12 once start-up has clamped it
+    float character_delay = 0;  // seconds of pause after each transmitted character
+    std::string spare_field;
+
+    // Poll scheduler and dispatch
+    float chart_column = 0;    // x of the next chart points
+    float reply_complete = 0;  // 0 while a received reply is being handled, else 1
+    float chart_wrapped = 0;   // 1 once the chart column wrapped from 639 to 3
+    float query_toggle = 0;    // 1 after the EFC query was sent, 0 after the status query
+
+    // Receiver link
+    std::string command_text;
+    std::string received_character;
+    std::string reply_buffer;
+    std::string efc_text;  // at most 6 characters, from the last EFC answer
+
+    // Command sender working values, shared by every call (the sender is not re-entrant)
+    float sender_count = 0;       // n
+    float sender_index = 0;       // i
+    float sender_pause_start = 0;  // t0, seconds since midnight
+    std::string sender_time_text;
+
+    // Keyboard
+    std::string last_key;
+
+    // Layout
+    float sky_centre_x = 0, sky_centre_y = 0;  // (325, 402) after start-up
+    float bar_corner_x = 0, bar_corner_y = 0;  // (198, 442) after start-up
+
+    // Status decoder: smoothed values kept from report to report
+    float smoothed_pps = 0;
+    float smoothed_track = 0;
+    float smoothed_view = 0;
+
+    // Values of the latest report
+    std::string pps_text;
+    float raw_pps = 0;
+    float status_code = 0;
+    std::string status_word;
+    std::string track_text, view_text;
+    float efc_value = 0;
+
+    // Pixel blocks of the chart scroll: the clean strip captured with the frame, and scratch
+    PixelBlock clean_strip;
+    PixelBlock scroll_buffer;
+
+    // Cursor saved by the status update
+    float saved_row = 0, saved_column = 0;
+};
+
+}  // namespace rivo

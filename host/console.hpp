@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+namespace rivo {
+
+class Screen;
+
+// The window and the keyboard. The real console is an SDL2 window; tests use scripted keys.
+class Console {
+public:
+    virtual ~Console() = default;
+
+    // Switches to the graphics screen: opens the 640x480 window. Fails with a clear message
+    // when no display can be opened.
+    virtual void open_graphics() = 0;
+
+    // Shows the screen when it changed since the last present, at most about 60 times a
+    // second; cheap when nothing changed. Called from every check point and every wait.
+    virtual void present(const Screen& screen) = 0;
+
+    // Never waits: "" when no key is waiting, else the key's character (ESC is "\x1b"), or two
+    // characters, a 0 byte and the scan code, for keys without one.
+    virtual std::string poll_key() = 0;
+
+    // True once the user asked to close the window; the program then ends as after ESC.
+    virtual bool close_requested() = 0;
+
+    // Drops keys typed so far (the fatal report does this before it waits).
+    virtual void discard_keys() = 0;
+
+    // Gives the screen back: closes the window.
+    virtual void restore() = 0;
+};
+
+}  // namespace rivo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace rivo {
+
+// The serial line to the receiver. The real one is termios with a background reader thread
+// filling a 4096-byte receive queue; tests use a scripted fake.
+class SerialLine {
+public:
+    static constexpr std::size_t kReceiveQueueBytes = 4096;
+
+    virtual ~SerialLine() = default;
+
+    // Opens the line under a device string such as "COM1:9600,N,8,1,RS,CS0,DS0,RB4096".
+    // Fails with "Bad file name" for a speed not in the list and "Device unavailable" for a
+    // port the machine lacks (or the host's message for other refusals).
+    virtual void open(const std::string& device_string) = 0;
+
+    // How many received bytes wait in the queue; never fails.
+    virtual std::size_t bytes_waiting() = 0;
+
+    // Takes the oldest byte. Fails with "Communication-buffer overflow" after bytes were
+    // dropped at a full queue and with "Device I/O error" after a line error; a failed read
+    // takes no byte.
+    virtual unsigned char read() = 0;
+
+    // Sends the bytes as they are; returns at once.
+    virtual void write(std::string_view bytes) = 0;
+
+    // Closes the line; closing a closed line does nothing.
+    virtual void close() = 0;
+};
+
+}  // namespace rivo

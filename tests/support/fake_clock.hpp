@@ -1,0 +1,29 @@
+#pragma once
+
+#include "host/clock.hpp"
+
+namespace rivo::testing {
+
+// Manual time: starts at a given local time of day and moves only by advance() and sleep_s().
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(double start_seconds_since_midnight = 12 * 3600.0)
+        : day_start_(start_seconds_since_midnight) {}
+
+    double seconds_since_midnight() override;
+    std::string time_text() override { return time_text_for(exact_seconds_since_midnight()); }
+    double monotonic_s() override { return now_; }
+    void sleep_s(double seconds) override { advance(seconds); }
+
+    void advance(double seconds) {
+        if (seconds > 0) now_ += seconds;
+    }
+    double now() const { return now_; }
+    double exact_seconds_since_midnight() const;
+
+private:
+    double day_start_;
+    double now_ = 0;
+};
+
+}  // namespace rivo::testing

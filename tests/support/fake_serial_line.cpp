@@ -1,0 +1,89 @@
+#include "tests/support/fake_serial_line.hpp"
+
+#include "host/failure.hpp"
+
+namespace rivo::testing {
+
+void FakeSerialLine::open(const std::string& device_string) {
+    device_string_ = device_string;
+    if (!open_failure_.empty()) fail(open_failure_);
+    open_ = true;
+    ++open_count_;
+}
+
+void FakeSerialLine::arrive(std::string_view bytes, double at_s) {
+    const double at = at_s < 0 ? clock_.monotonic_s() : at_s;
+    for (char c : bytes) incoming_.push_back({static_cast<unsigned char>(c), at, false});
+    last_arrival_s_ = at;
+}
+
+void FakeSerialLine::arrive_paced(std::string_view bytes, double byte_time_s, double start_s) {
+    double at = start_s < 0 ? clock_.monotonic_s() : start_s;
+    for (char c : bytes) {
+        at += byte_time_s;
+        incoming_.push_back({static_cast<unsigned char>(c), at, false});
+    }
+    last_arrival_s_ = at;
+}
+
+void FakeSerialLine::arrive_with_line_error(unsigned char byte, double at_s) {
+    const double at = at_s < 0 ? clock_.monotonic_s() : at_s;
+    incoming_.push_back({byte, at, true});
+}
+
+void FakeSerialLine::deliver_due() {
+    const double now = clock_.monotonic_s();
+    while (!incoming_.empty() && incoming_.front().at_s <= now) {
+        const Incoming in = incoming_.front();
+        incoming_.pop_front();
+        if (!open_) continue;
+        if (queue_.size() >= kReceiveQueueBytes) {
+            overflowed_ = true;
+            continue;
+        }
+        if (in.line_error) {
+            queue_.push_back(in.byte | 0x80);
+            ++line_errors_;
+        } else {
+            queue_.push_back(in.byte);
+        }
+    }
+}
+
+std::size_t FakeSerialLine::bytes_waiting() {
+    deliver_due();
+    return queue_.size();
+}
+
+unsigned char FakeSerialLine::read() {
+    deliver_due();
+    if (overflowed_) {
+        overflowed_ = false;
+        fail(message::kBufferOverflow);
+    }
+    if (line_errors_ > 0) {
+        --line_errors_;
+        fail(message::kDeviceIoError);
+    }
+    if (queue_.empty()) return 0;
+    const unsigned char byte = queue_.front();
+    queue_.pop_front();
+    return byte;
+}
+
+void FakeSerialLine::write(std::string_view bytes) {
+    const double now = clock_.monotonic_s();
+    for (char c : bytes) {
+        written_.push_back({static_cast<unsigned char>(c), now});
+        if (peer_) peer_(static_cast<unsigned char>(c));
+    }
+}
+
+std::string FakeSerialLine::written_text() const {
+    std::string text;
+    text.reserve(written_.size());
+    for (const auto& w : written_) text.push_back(static_cast<char>(w.byte));
+    return text;
+}
+
+}  // namespace rivo::testing

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/clock.hpp"
+#include "host/serial_line.hpp"
+
+namespace rivo::testing {
+
+// A serial line in fake time. Bytes are scripted to arrive at given times; they enter a
+// 4096-byte receive queue when the clock has reached them (dropped, with an overflow noted,
+// when it is full). Written bytes are recorded with the time they were written, and an
+// optional peer is told about each write so that it can answer.
+class FakeSerialLine : public SerialLine {
+public:
+    struct Written {
+        unsigned char byte;
+        double time_s;  // the fake clock's monotonic time
+    };
+
+    explicit FakeSerialLine(Clock& clock) : clock_(clock) {}
+
+    void open(const std::string& device_string) override;
+    std::size_t bytes_waiting() override;
+    unsigned char read() override;
+    void write(std::string_view bytes) override;
+    void close() override { open_ = false; }
+
+    // Scripting ----------------------------------------------------------------------------
+    // Bytes that arrive at the given time (now by default), in order after earlier ones.
+    void arrive(std::string_view bytes, double at_s = -1);
+    // Bytes that arrive one after the other, each byte_time_s after the one before.
+    void arrive_paced(std::string_view bytes, double byte_time_s, double start_s = -1);
+    // A byte received with a line error (framing, overrun, break).
+    void arrive_with_line_error(unsigned char byte, double at_s = -1);
+    // Fails the next open with this message ("" to open normally).
+    void fail_open_with(std::string message) { open_failure_ = std::move(message); }
+    // Called with every byte written.
+    void set_peer(std::function<void(unsigned char)> peer) { peer_ = std::move(peer); }
+
+    // Inspection ---------------------------------------------------------------------------
+    const std::vector<Written>& written() const { return written_; }
+    std::string written_text() const;
+    const std::string& device_string() const { return device_string_; }
+    bool is_open() const { return open_; }
+    int open_count() const { return open_count_; }
+    std::size_t scripted_pending() const { return incoming_.size(); }
+    double last_arrival_s() const { return last_arrival_s_; }
+
+private:
+    struct Incoming {
+        unsigned char byte;
+        double at_s;
+        bool line_error;
+    };
+    void deliver_due();
+
+    Clock& clock_;
+    std::deque<Incoming> incoming_;
+    std::deque<unsigned char> queue_;
+    std::vector<Written> written_;
+    std::function<void(unsigned char)> peer_;
+    std::string device_string_;
+    std::string open_failure_;
+    double last_arrival_s_ = 0;
+    bool open_ = false;
+    int open_count_ = 0;
+    bool overflowed_ = false;
+    int line_errors_ = 0;
+};
+
+}  // namespace rivo::testing
