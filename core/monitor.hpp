@@ -31,6 +31,7 @@ struct Monitor {
     Flow flow;
     bool scheduler_running = false;  // expiries wait while the scheduler runs
     bool sender_busy = false;        // expiries wait while the main flow transmits
+    bool graphics_open = false;      // whether the window is up to show a fatal report
 };
 
 }  // namespace rivo

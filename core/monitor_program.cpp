@@ -1,0 +1,160 @@
+#include "core/monitor_program.hpp"
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+#include "core/key_commands.hpp"
+#include "core/poll_scheduler.hpp"
+#include "core/settings_file.hpp"
+#include "display/screen_frame.hpp"
+#include "host/text.hpp"
+#include "link/command_sender.hpp"
+#include "link/reply_gathering.hpp"
+
+namespace rivo {
+
+namespace {
+
+constexpr const char* kIntroLines[] = {
+    "",
+    "Simple OKA RIVO Status monitor for older computers",
+    "",
+    kAuthorCredit,
+    "",
+    "Edit RIVO.SET for COM Port and Update Rate",
+    "before starting program for the first time.",
+    "",
+    "Press ESC to quit...",
+    "",
+};
+
+// Palette changes of start-up, in order: cream background, pink, black, white.
+constexpr struct {
+    int attribute;
+    std::uint32_t packed;
+} kStartPalette[] = {{0, 0x3A3F3F}, {14, 0x28283F}, {15, 0x000000}, {1, 0x3F3F3F}};
+
+// Longest idle sleep of the main loop: keys and received bytes are noticed within this time.
+constexpr double kIdleSliceS = 0.005;
+constexpr double kMinimumUpdateInterval = 12;
+
+// The fatal error report: message, empty line, prompt, one key, screen given back.
+int fatal_report(Monitor& m, const std::string& message, std::ostream& errors) {
+    errors << "rivo-monitor: " << message << '\n';
+    if (!m.graphics_open) return 1;  // nowhere to show the report: standard error has it
+    Screen& screen = m.host.screen;
+    if (screen.cursor_column() != 1) screen.print_line("");
+    screen.print_line(message);
+    m.host.serial.close();
+    screen.print_line("");
+    screen.print("Hit any key to return to system");
+    m.host.console.discard_keys();
+    while (m.host.console.poll_key().empty() && !m.host.console.close_requested()) {
+        m.host.console.present(screen);
+        m.host.clock.sleep_s(kIdleSliceS);
+    }
+    m.host.console.restore();
+    return 1;
+}
+
+}  // namespace
+
+std::string serial_device_string(const State& s) {
+    return "COM" + s.port_name + ":" + s.line_speed + ",N,8,1,RS,CS0,DS0,RB4096";
+}
+
+void start_up(Monitor& m) {
+    State& s = m.state;
+    Screen& screen = m.host.screen;
+    Flow& f = m.flow;
+    f.step([&] { screen.clear(); });
+    f.step([&] {
+        m.host.console.open_graphics();
+        m.graphics_open = true;
+    });
+    f.step([] { /* the screen model is always 80 columns by 30 rows */ });
+    f.step([&] { screen.set_colour(1); });
+    f.step([&] {
+        screen.locate(1, 1);
+        for (const char* line : kIntroLines) screen.print_line(line);
+    });
+    f.step([&] {
+        for (const auto& entry : kStartPalette) screen.set_palette(entry.attribute, entry.packed);
+    });
+    f.step([&] { screen.set_colour(15); });
+    f.step([&] {
+        s.sky_centre_x = 325;
+        s.sky_centre_y = 402;
+        s.bar_corner_x = 198;
+        s.bar_corner_y = 442;
+    });
+    f.step([&] {
+        const Settings settings = read_settings_file(m.host.settings_path);
+        s.port_name = settings.port_name;
+        s.line_speed = settings.line_speed;
+        s.update_interval = settings.update_interval;
+        s.character_delay = settings.character_delay;
+        s.spare_field = settings.spare_field;
+    });
+    f.step_if([&] { return s.update_interval < kMinimumUpdateInterval; },
+              [&] { f.step([&] { s.update_interval = kMinimumUpdateInterval; }); });
+    f.step([&] {
+        s.chart_column = 3;
+        s.reply_complete = 1;
+        s.chart_wrapped = 0;
+    });
+    f.step([&] { draw_screen_frame(m); });
+    f.step([&] { m.host.serial.open(serial_device_string(s)); });
+    f.step([&] { f.install_recovery(); });
+}
+
+void rearm(Monitor& m) {
+    State& s = m.state;
+    m.flow.step([&] { m.timer.set_period(whole_number(s.update_interval / 4.0)); });
+    m.flow.step([&] { m.timer.switch_on(); });
+    m.flow.step([&] { s.command_text = kClearCommand; });
+    m.flow.step([&] { send_command(m); });
+}
+
+void main_loop(Monitor& m) {
+    State& s = m.state;
+    Console& console = m.host.console;
+    for (;;) {
+        gather_replies(m);
+        m.flow.step([&] {
+            s.last_key = console.poll_key();
+            // Closing the window ends the program like ESC.
+            if (s.last_key.empty() && console.close_requested()) s.last_key = kEscape;
+        });
+        KeyAction action = KeyAction::kNone;
+        m.flow.step([&] { action = key_action(m); });
+        if (action == KeyAction::kSpeedEntry) return;
+        // Nothing to do until a byte, a key or the next expiry comes: give the processor away.
+        if (s.last_key.empty() && m.host.serial.bytes_waiting() == 0) {
+            const double until_expiry = m.timer.is_on() ? m.timer.seconds_to_next_expiry() : 1;
+            m.host.clock.sleep_s(std::clamp(until_expiry, 0.0, kIdleSliceS));
+        }
+    }
+}
+
+int run_monitor(Monitor& m, std::ostream& errors) {
+    install_check_points(m);
+    try {
+        try {
+            start_up(m);
+        } catch (const Failure& failure) {
+            return fatal_report(m, failure.what(), errors);
+        }
+        for (;;) {
+            rearm(m);
+            main_loop(m);
+        }
+    } catch (const ProgramEnd& end) {
+        m.host.serial.close();
+        m.host.console.restore();
+        return end.status;
+    }
+}
+
+}  // namespace rivo

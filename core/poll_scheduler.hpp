@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/monitor.hpp"
+
+namespace rivo {
+
+inline constexpr const char* kEfcQuery = ":DIAG:ROSC:EFC:ABS?";
+inline constexpr const char* kStatusQuery = ":SYST:STAT?";
+inline constexpr const char* kClearCommand = "*CLS";
+
+// The poll timer's handler: alternates the EFC query and the status query, moving the chart
+// column on by a quarter pixel before every status query. Sends nothing while a reply is being
+// handled.
+void poll_scheduler(Monitor& m);
+
+// Makes m.flow's check points present the screen and run the poll scheduler for a pending
+// expiry, unless the scheduler is already running or the main flow is transmitting.
+void install_check_points(Monitor& m);
+
+}  // namespace rivo

@@ -1,0 +1,95 @@
+#include "link/command_sender.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "host/text.hpp"
+
+namespace rivo {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400;
+// Longest single sleep inside a character pause: short enough that the echo and the marks stay
+// live, long enough that a pause costs next to no processor time.
+constexpr double kPauseSliceS = 0.001;
+constexpr long long kMaxCommandLength = 1 << 20;
+
+// Keeps expiries waiting while a transmission is under way, however it ends.
+class SenderBusy {
+public:
+    explicit SenderBusy(Monitor& m) : m_(m), was_(m.sender_busy) { m_.sender_busy = true; }
+    ~SenderBusy() { m_.sender_busy = was_; }
+    SenderBusy(const SenderBusy&) = delete;
+    SenderBusy& operator=(const SenderBusy&) = delete;
+
+private:
+    Monitor& m_;
+    bool was_;
+};
+
+// The clock is read in single precision, like the pause start, so that both round alike and
+// the difference never comes out a hair below zero (which would read as a midnight pass).
+float clock_reading(Monitor& m) {
+    const double now = m.host.clock.seconds_since_midnight();
+    return (now >= 0 && now <= kSecondsPerDay) ? static_cast<float>(now) : 0.0F;
+}
+
+double elapsed_since(Monitor& m, double start) {
+    double elapsed = static_cast<double>(clock_reading(m)) - start;
+    if (elapsed < 0) elapsed += kSecondsPerDay;  // the clock passed midnight during the pause
+    return elapsed;
+}
+
+// One check of a character pause: the tick marks on the separator line.
+void draw_tick_marks(Monitor& m) {
+    State& s = m.state;
+    Screen& screen = m.host.screen;
+    m.flow.step_if([&] { return s.chart_wrapped < 1; },
+                   [&] {
+                       m.flow.step([&] { s.sender_time_text = m.host.clock.time_text(); });
+                       const double c = s.chart_column;
+                       m.flow.step_if([&] { return slice(s.sender_time_text, 5, 1) == "0"; },
+                                      [&] { m.flow.step([&] { screen.line(c, 256, c, 254, 7); }); });
+                       m.flow.step_if([&] { return slice(s.sender_time_text, 4, 2) == "00"; },
+                                      [&] { m.flow.step([&] { screen.line(c, 256, c, 250, 7); }); });
+                   });
+}
+
+void character_pause(Monitor& m) {
+    State& s = m.state;
+    while (m.flow.loop_test([&] { return elapsed_since(m, s.sender_pause_start) < s.character_delay; })) {
+        draw_tick_marks(m);
+        const double left = s.character_delay - elapsed_since(m, s.sender_pause_start);
+        m.host.clock.sleep_s(std::clamp(left, 0.0, kPauseSliceS));
+    }
+}
+
+}  // namespace
+
+void send_command(Monitor& m) {
+    SenderBusy busy(m);
+    State& s = m.state;
+    Screen& screen = m.host.screen;
+    m.flow.step([&] {
+        screen.locate(kEchoRow, kEchoColumn);
+        screen.print(std::string(kEchoWidth, ' '));
+    });
+    m.flow.step([&] { screen.locate(kEchoRow, kEchoColumn); });
+    m.flow.step([&] { screen.set_colour(7); });
+    m.flow.step([&] {
+        s.sender_count = to_single(static_cast<double>(s.command_text.size()));
+        s.sender_index = 1;
+    });
+    while (m.flow.loop_test([&] { return s.sender_index <= s.sender_count; })) {
+        const long long i = whole_in_range(s.sender_index, 1, kMaxCommandLength).value_or(0);
+        m.flow.step([&] { m.host.serial.write(slice(s.command_text, i, 1)); });
+        m.flow.step([&] { screen.print(slice(s.command_text, i, 1)); });
+        m.flow.step([&] { s.sender_pause_start = clock_reading(m); });
+        character_pause(m);
+        m.flow.step([&] { s.sender_index = to_single(s.sender_index + 1.0); });
+    }
+    m.flow.step([&] { m.host.serial.write("\r"); });
+}
+
+}  // namespace rivo

@@ -1,0 +1,51 @@
+#include "tests/support/monitor_harness.hpp"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/monitor_program.hpp"
+#include "core/poll_scheduler.hpp"
+
+namespace rivo::testing {
+
+MonitorHarness::MonitorHarness(double start_seconds_since_midnight)
+    : clock(start_seconds_since_midnight) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rivo-test.XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) folder = pattern;
+    host.settings_path = folder + "/RIVO.SET";
+}
+
+MonitorHarness::~MonitorHarness() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+}
+
+void MonitorHarness::write_settings_text(const std::string& bytes) {
+    std::ofstream(host.settings_path, std::ios::binary) << bytes;
+}
+
+void MonitorHarness::write_settings(const std::string& port, const std::string& speed,
+                                    double interval_s, double delay_s, const std::string& spare) {
+    std::ostringstream text;
+    text << port << "\r\n" << speed << "\r\n" << interval_s << "\r\n" << delay_s << "\r\n"
+         << spare << "\r\n";
+    write_settings_text(text.str());
+}
+
+int MonitorHarness::run_until(double until_s) {
+    console.set_poll_hook([this, until_s] {
+        if (clock.now() >= until_s) throw ProgramEnd{kStopped};
+    });
+    return run_monitor(monitor, errors);
+}
+
+void MonitorHarness::start() {
+    install_check_points(monitor);
+    start_up(monitor);
+    rearm(monitor);
+}
+
+}  // namespace rivo::testing

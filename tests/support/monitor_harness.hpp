@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sstream>
+#include <string>
+
+#include "core/monitor.hpp"
+#include "host/screen.hpp"
+#include "tests/support/fake_clock.hpp"
+#include "tests/support/fake_console.hpp"
+#include "tests/support/fake_serial_line.hpp"
+
+namespace rivo::testing {
+
+// A whole monitor over fake host services, with its settings file in a fresh temporary folder.
+struct MonitorHarness {
+    explicit MonitorHarness(double start_seconds_since_midnight = 12 * 3600.0);
+    ~MonitorHarness();
+    MonitorHarness(const MonitorHarness&) = delete;
+    MonitorHarness& operator=(const MonitorHarness&) = delete;
+
+    // Writes RIVO.SET with these five values, one a line.
+    void write_settings(const std::string& port, const std::string& speed, double interval_s,
+                        double delay_s, const std::string& spare = "0");
+    void write_settings_text(const std::string& bytes);
+
+    // Runs the monitor until the fake clock reaches until_s (monotonic seconds), or until it
+    // ends by itself. Returns the exit status; kStopped when the harness stopped it.
+    int run_until(double until_s);
+    // Runs start-up and the re-arm step only (no main loop), with check points installed.
+    void start();
+
+    static constexpr int kStopped = 99;
+
+    std::string folder;
+    FakeClock clock;
+    Screen screen;
+    FakeSerialLine serial{clock};
+    FakeConsole console;
+    Host host{screen, serial, clock, console, ""};
+    Monitor monitor{host};
+    std::ostringstream errors;
+};
+
+}  // namespace rivo::testing
