@@ -21,6 +21,11 @@ inline constexpr int kTextWindowRows = 29;  // rows 1-29 scroll; nothing goes on
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 
+// Circles of a larger radius (in pixels, after rounding) are not drawn: the outline walk takes
+// about 0.7 steps per pixel of radius, and at this size the ring crosses the 640x480 screen as
+// a line that is straight to within a fraction of a pixel anyway.
+inline constexpr long long kMaxCircleRadius = 1LL << 16;
+
 // A rectangle of pixels taken off the screen, to be put back elsewhere.
 struct PixelBlock {
     int width = 0;
@@ -34,7 +39,7 @@ struct Rgb {
 };
 
 class Screen {
-public:
+  public:
     Screen();
 
     // Every pixel colour 0, default palette, empty text grid, cursor at row 1 column 1,
@@ -56,18 +61,23 @@ public:
     void line(double x1, double y1, double x2, double y2, int colour);
     void box(double x1, double y1, double x2, double y2, int colour);         // outline
     void filled_box(double x1, double y1, double x2, double y2, int colour);  // every pixel
-    void circle(double cx, double cy, double radius, int colour);
+    void circle(double cx, double cy, double radius, int colour);  // nothing for radius < 0
 
-    // Capture and put are used wholly on the screen; parts off it are skipped.
+    // Capture and put are used wholly on the screen; parts off it are skipped. Capture takes
+    // the corners in either order and gives the block the size of the part on the screen (0x0
+    // when none is); it reuses the block's storage when the size is unchanged. A block whose
+    // pixel list does not hold width * height entries is not put.
     void capture(int x1, int y1, int x2, int y2, PixelBlock& into) const;
     void put(const PixelBlock& block, int x, int y);
 
     // --- text ----------------------------------------------------------------------------
-    void set_colour(int colour);
+    void set_colour(int colour);  // keeps the low four bits, so any value names a colour 0-15
     int colour() const { return colour_; }
     void locate(int row, int column);  // row 1-29, column 1-80; others are clamped
     int cursor_row() const;            // column past 80 reads as column 1 of the next row
     int cursor_column() const;
+    // Carriage return (13) moves to column 1 of the next row; every other code, control
+    // codes included, is painted as its glyph and takes one cell.
     void print(std::string_view text);       // without a line end
     void print_line(std::string_view text);  // with a line end
 
@@ -77,11 +87,11 @@ public:
     int cell_colour(int row, int column) const;
     std::string row_text(int row) const;  // the 80 characters of a row
 
-    // Grows by one with every change to pixels or palette; the window presents only when it
-    // has moved.
+    // Grows with every change to pixels, palette or text (a drawing call that touched no pixel
+    // of the screen leaves it alone); the window presents only when it has moved.
     std::uint64_t change_count() const { return changes_; }
 
-private:
+  private:
     void plot(int x, int y, int colour);  // on-screen check, then set
     void paint_cell(int row, int column, unsigned char ch);
     void new_line();
