@@ -1,0 +1,250 @@
+#include "host/platform/sdl_console.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
+#include "host/failure.hpp"
+#include "host/platform/screen_pixels.hpp"
+#include "host/screen.hpp"
+
+namespace rivo {
+
+namespace {
+
+constexpr int kBytesPerPixel = 4;
+
+// Keys without a character, as the PC keyboard's scan codes.
+std::optional<unsigned char> pc_scan_code(SDL_Scancode key) {
+    switch (key) {
+        case SDL_SCANCODE_F1:
+            return 59;
+        case SDL_SCANCODE_F2:
+            return 60;
+        case SDL_SCANCODE_F3:
+            return 61;
+        case SDL_SCANCODE_F4:
+            return 62;
+        case SDL_SCANCODE_F5:
+            return 63;
+        case SDL_SCANCODE_F6:
+            return 64;
+        case SDL_SCANCODE_F7:
+            return 65;
+        case SDL_SCANCODE_F8:
+            return 66;
+        case SDL_SCANCODE_F9:
+            return 67;
+        case SDL_SCANCODE_F10:
+            return 68;
+        case SDL_SCANCODE_F11:
+            return 133;
+        case SDL_SCANCODE_F12:
+            return 134;
+        case SDL_SCANCODE_HOME:
+            return 71;
+        case SDL_SCANCODE_UP:
+            return 72;
+        case SDL_SCANCODE_PAGEUP:
+            return 73;
+        case SDL_SCANCODE_LEFT:
+            return 75;
+        case SDL_SCANCODE_RIGHT:
+            return 77;
+        case SDL_SCANCODE_END:
+            return 79;
+        case SDL_SCANCODE_DOWN:
+            return 80;
+        case SDL_SCANCODE_PAGEDOWN:
+            return 81;
+        case SDL_SCANCODE_INSERT:
+            return 82;
+        case SDL_SCANCODE_DELETE:
+            return 83;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Keys whose character SDL does not send as text input.
+std::optional<char> control_character(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_ESCAPE:
+            return '\x1b';
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return '\r';
+        case SDLK_BACKSPACE:
+            return '\b';
+        case SDLK_TAB:
+            return '\t';
+        default:
+            return std::nullopt;
+    }
+}
+
+// The largest whole scale at which the 640x480 picture fits the desktop's usable area.
+int fitting_scale() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    return std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
+}
+
+double seconds_now() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+SdlConsole::~SdlConsole() {
+    restore();
+}
+
+void SdlConsole::open_graphics() {
+    if (window_ != nullptr) return;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        fail(std::string("No display: cannot open the monitor window (is DISPLAY set?): ") +
+             SDL_GetError());
+    }
+    sdl_started_ = true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    scale_ = fitting_scale();
+    window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kScreenWidth * scale_, kScreenHeight * scale_,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ != nullptr) {
+        SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
+        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+    }
+    if (texture_ == nullptr) {
+        const std::string reason = SDL_GetError();
+        restore();
+        fail("Cannot open the monitor window: " + reason);
+    }
+    argb_.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+    pacer_ = PresentPacer{};
+    SDL_StartTextInput();
+}
+
+void SdlConsole::present(const Screen& screen) {
+    pump_events();
+    if (renderer_ == nullptr) return;
+    const double now_s = seconds_now();
+    if (!pacer_.due(&screen, screen.change_count(), now_s)) return;
+    screen_to_argb(screen, argb_);
+    SDL_UpdateTexture(texture_, nullptr, argb_.data(), kScreenWidth * kBytesPerPixel);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    pacer_.presented(&screen, screen.change_count(), now_s);
+}
+
+std::string SdlConsole::poll_key() {
+    pump_events();
+    if (keys_.empty()) return {};
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+}
+
+bool SdlConsole::close_requested() {
+    pump_events();
+    return close_requested_;
+}
+
+void SdlConsole::discard_keys() {
+    pump_events();
+    keys_.clear();
+}
+
+void SdlConsole::restore() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(window_);
+    }
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (sdl_started_) SDL_Quit();
+    sdl_started_ = false;
+}
+
+void SdlConsole::pump_events() {
+    if (!sdl_started_) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) take_event(event);
+}
+
+void SdlConsole::take_event(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            close_requested_ = true;
+            return;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
+            // The window's picture may be gone after these; draw it again at the next present.
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                pacer_.redraw_needed();
+            }
+            return;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            pacer_.redraw_needed();
+            return;
+        case SDL_KEYDOWN: {
+            if (const auto c = control_character(event.key.keysym.sym)) {
+                keys_.emplace_back(1, *c);
+            } else if (const auto code = pc_scan_code(event.key.keysym.scancode)) {
+                keys_.push_back(std::string(1, '\0') + static_cast<char>(*code));
+            }
+            return;
+        }
+        case SDL_TEXTINPUT:
+            take_text(event.text.text);
+            return;
+        default:
+            return;
+    }
+}
+
+// Text input arrives as UTF-8, possibly several characters at once. The program's text is
+// bytes, so each character up to U+00FF becomes that one byte; others have no byte and are
+// left out.
+void SdlConsole::take_text(const char* utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p != 0) {
+        unsigned int code = *p;
+        int follow = 0;
+        if (code >= 0xF0) {
+            follow = 3;
+        } else if (code >= 0xE0) {
+            follow = 2;
+        } else if (code >= 0xC0) {
+            follow = 1;
+            code &= 0x1F;
+        } else if (code >= 0x80) {
+            ++p;  // a stray continuation byte
+            continue;
+        }
+        ++p;
+        for (int i = 0; i < follow && (*p & 0xC0) == 0x80; ++i, ++p) {
+            code = (code << 6) | (*p & 0x3F);
+        }
+        if (follow <= 1 && code >= 32 && code <= 255 && code != 127) {
+            keys_.emplace_back(1, static_cast<char>(code));
+        }
+    }
+}
+
+}  // namespace rivo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/console.hpp"
+#include "host/platform/present_pacer.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace rivo {
+
+// The window and the keyboard over SDL2. The 640x480 picture is shown at the largest whole
+// scale that fits the desktop and keeps square pixels, at whole scales, when the window is
+// resized. Keys come out as the key poll's texts: characters as typed (the keyboard layout
+// decides "s" or "S"), ESC, Enter and Backspace as their control characters, and keys without
+// a character as a 0 byte and the PC scan code.
+class SdlConsole : public Console {
+  public:
+    static constexpr const char* kWindowTitle = "rivo - receiver status monitor";
+
+    SdlConsole() = default;
+    ~SdlConsole() override;
+    SdlConsole(const SdlConsole&) = delete;
+    SdlConsole& operator=(const SdlConsole&) = delete;
+
+    // Fails with "No display: cannot open the monitor window (is DISPLAY set?)" and SDL's
+    // reason when there is no display to open a window on.
+    void open_graphics() override;
+    void present(const Screen& screen) override;
+    std::string poll_key() override;
+    bool close_requested() override;
+    void discard_keys() override;
+    void restore() override;
+
+    bool is_open() const { return window_ != nullptr; }
+    int scale() const { return scale_; }  // the window's first whole scale
+
+  private:
+    void pump_events();
+    void take_event(const SDL_Event& event);
+    void take_text(const char* utf8);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    bool sdl_started_ = false;
+    int scale_ = 1;
+    std::vector<std::uint32_t> argb_;
+    PresentPacer pacer_;
+    std::deque<std::string> keys_;
+    bool close_requested_ = false;
+};
+
+}  // namespace rivo

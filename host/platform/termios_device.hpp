@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace rivo {
+
+// Opening a serial device the way the monitor uses it, and what went wrong when that fails.
+enum class DeviceOpenError {
+    kNone,
+    kMissing,      // no such device (or no such port on this machine)
+    kPermission,   // not allowed to open it
+    kInUse,        // another program holds it exclusively
+    kNotTerminal,  // the path is not a serial device
+    kOther,        // any other refusal; errno says more
+};
+
+struct DeviceOpenResult {
+    int fd = -1;
+    DeviceOpenError error = DeviceOpenError::kNone;
+    int error_number = 0;  // errno of the failing call
+};
+
+// Opens path for reading and writing without making it the controlling terminal and without
+// blocking, claims it exclusively (TIOCEXCL, and a non-blocking flock, which also holds against
+// root), and sets raw 8N1 at speed_bps: no parity, CLOCAL and CREAD, no hardware or software
+// flow control, line errors marked in-band (PARMRK with INPCK), DTR raised and RTS lowered
+// where the device has modem lines. speed_bps must be one of the line's listed speeds.
+DeviceOpenResult open_serial_device(const std::string& path, int speed_bps);
+
+}  // namespace rivo
