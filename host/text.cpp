@@ -14,8 +14,8 @@ std::string slice(std::string_view text, long long position, long long length) {
     if (position > size) return {};
     const long long available = size - position + 1;
     const long long count = length < available ? length : available;
-    return std::string(text.substr(static_cast<std::size_t>(position - 1),
-                                   static_cast<std::size_t>(count)));
+    return std::string(
+        text.substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(count)));
 }
 
 std::string last_chars(std::string_view text, long long n) {
@@ -31,8 +31,12 @@ bool contains(std::string_view text, std::string_view pattern) {
 
 namespace {
 
-bool is_blank_inside_number(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank_inside_number(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int digit_value(char c, int base) {
     int v = -1;
@@ -106,7 +110,6 @@ NumberScan scan_number(std::string_view text) {
             clean.push_back(c);
             stage = Stage::kExponent;
         } else if ((stage == Stage::kExponentSign || stage == Stage::kExponent) && is_digit(c)) {
-            // Leading zeros of a very long exponent carry nothing; keep the buffer short.
             clean.push_back(c);
             exponent_digits = true;
             stage = Stage::kExponent;
@@ -124,7 +127,9 @@ NumberScan scan_number(std::string_view text) {
     return scan;
 }
 
-double to_number(std::string_view text) { return scan_number(text).value; }
+double to_number(std::string_view text) {
+    return scan_number(text).value;
+}
 
 double whole_number(double value) {
     if (!std::isfinite(value)) return value;
@@ -143,10 +148,13 @@ float to_single(double value) {
 
 std::optional<long long> whole_in_range(double value, long long lo, long long hi) {
     const double whole = whole_number(value);
-    if (!(whole >= static_cast<double>(lo) && whole <= static_cast<double>(hi))) return {};
-    // Guard the ends, where the double form of lo or hi may lie just outside the integer range.
-    if (whole >= 9.2e18 || whole <= -9.2e18) return {};
-    return static_cast<long long>(whole);
+    // Within these bounds the conversion is defined (NaN fails the test too); the exact
+    // comparison with lo and hi is then made on the integer, since their double forms may
+    // have been rounded outward.
+    if (!(whole > -9.2e18 && whole < 9.2e18)) return {};
+    const auto whole_int = static_cast<long long>(whole);
+    if (whole_int < lo || whole_int > hi) return {};
+    return whole_int;
 }
 
 }  // namespace rivo
