@@ -12,7 +12,7 @@ namespace rivo {
 // body. Before recovery is installed a failure propagates to start-up's fatal report; after,
 // a failure abandons that body alone and the routine goes on with its next step.
 class Flow {
-public:
+  public:
     // The check point hook: the monitor sets it to "present the screen and, when an expiry is
     // pending and the scheduler is not running, run the poll scheduler".
     void set_check_point(std::function<void()> hook) { check_point_ = std::move(hook); }
@@ -59,7 +59,7 @@ public:
         return holds;
     }
 
-private:
+  private:
     template <class Body>
     void guarded(Body&& body) {
         if (!recovery_) {

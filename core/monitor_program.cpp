@@ -38,6 +38,8 @@ constexpr struct {
 // Longest idle sleep of the main loop: keys and received bytes are noticed within this time.
 constexpr double kIdleSliceS = 0.005;
 constexpr double kMinimumUpdateInterval = 12;
+// Sleeping at least this long keeps every idle pass moving time on, however close the expiry.
+constexpr double kShortestSleepS = 0.0001;
 
 // The fatal error report: message, empty line, prompt, one key, screen given back.
 int fatal_report(Monitor& m, const std::string& message, std::ostream& errors) {
@@ -133,7 +135,7 @@ void main_loop(Monitor& m) {
         // Nothing to do until a byte, a key or the next expiry comes: give the processor away.
         if (s.last_key.empty() && m.host.serial.bytes_waiting() == 0) {
             const double until_expiry = m.timer.is_on() ? m.timer.seconds_to_next_expiry() : 1;
-            m.host.clock.sleep_s(std::clamp(until_expiry, 0.0, kIdleSliceS));
+            m.host.clock.sleep_s(std::clamp(until_expiry, kShortestSleepS, kIdleSliceS));
         }
     }
 }

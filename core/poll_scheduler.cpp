@@ -8,13 +8,13 @@ namespace rivo {
 namespace {
 
 class SchedulerRunning {
-public:
+  public:
     explicit SchedulerRunning(Monitor& m) : m_(m) { m_.scheduler_running = true; }
     ~SchedulerRunning() { m_.scheduler_running = false; }
     SchedulerRunning(const SchedulerRunning&) = delete;
     SchedulerRunning& operator=(const SchedulerRunning&) = delete;
 
-private:
+  private:
     Monitor& m_;
 };
 
@@ -34,8 +34,8 @@ void poll_scheduler(Monitor& m) {
     m.flow.step([&] { busy = s.reply_complete == 0; });
     if (busy) return;
     m.flow.step([&] {
-        const long long toggle = whole_in_range(s.query_toggle + 1.0, -(1LL << 40), 1LL << 40)
-                                     .value_or(0);
+        const long long toggle =
+            whole_in_range(s.query_toggle + 1.0, -(1LL << 40), 1LL << 40).value_or(0);
         s.query_toggle = static_cast<float>(toggle & 1);
     });
     bool efc = false;

@@ -30,8 +30,8 @@ struct State {
     std::string efc_text;  // at most 6 characters, from the last EFC answer
 
     // Command sender working values, shared by every call (the sender is not re-entrant)
-    float sender_count = 0;       // n
-    float sender_index = 0;       // i
+    float sender_count = 0;        // n
+    float sender_index = 0;        // i
     float sender_pause_start = 0;  // t0, seconds since midnight
     std::string sender_time_text;
 

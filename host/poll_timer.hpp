@@ -9,7 +9,7 @@ namespace rivo {
 // seconds after the countdown was (re)started, whatever the handler does, and any number of
 // them before one is taken count as one.
 class PollTimer {
-public:
+  public:
     explicit PollTimer(Clock& clock) : clock_(clock) {}
 
     // Sets the period in whole seconds (1 to 86400) and restarts the countdown; any other
@@ -32,7 +32,7 @@ public:
     // timer cannot fire).
     double seconds_to_next_expiry();
 
-private:
+  private:
     void catch_up();
 
     Clock& clock_;

@@ -17,13 +17,13 @@ constexpr long long kMaxCommandLength = 1 << 20;
 
 // Keeps expiries waiting while a transmission is under way, however it ends.
 class SenderBusy {
-public:
+  public:
     explicit SenderBusy(Monitor& m) : m_(m), was_(m.sender_busy) { m_.sender_busy = true; }
     ~SenderBusy() { m_.sender_busy = was_; }
     SenderBusy(const SenderBusy&) = delete;
     SenderBusy& operator=(const SenderBusy&) = delete;
 
-private:
+  private:
     Monitor& m_;
     bool was_;
 };
@@ -45,20 +45,22 @@ double elapsed_since(Monitor& m, double start) {
 void draw_tick_marks(Monitor& m) {
     State& s = m.state;
     Screen& screen = m.host.screen;
-    m.flow.step_if([&] { return s.chart_wrapped < 1; },
-                   [&] {
-                       m.flow.step([&] { s.sender_time_text = m.host.clock.time_text(); });
-                       const double c = s.chart_column;
-                       m.flow.step_if([&] { return slice(s.sender_time_text, 5, 1) == "0"; },
-                                      [&] { m.flow.step([&] { screen.line(c, 256, c, 254, 7); }); });
-                       m.flow.step_if([&] { return slice(s.sender_time_text, 4, 2) == "00"; },
-                                      [&] { m.flow.step([&] { screen.line(c, 256, c, 250, 7); }); });
-                   });
+    m.flow.step_if(
+        [&] { return s.chart_wrapped < 1; },
+        [&] {
+            m.flow.step([&] { s.sender_time_text = m.host.clock.time_text(); });
+            const double c = s.chart_column;
+            m.flow.step_if([&] { return slice(s.sender_time_text, 5, 1) == "0"; },
+                           [&] { m.flow.step([&] { screen.line(c, 256, c, 254, 7); }); });
+            m.flow.step_if([&] { return slice(s.sender_time_text, 4, 2) == "00"; },
+                           [&] { m.flow.step([&] { screen.line(c, 256, c, 250, 7); }); });
+        });
 }
 
 void character_pause(Monitor& m) {
     State& s = m.state;
-    while (m.flow.loop_test([&] { return elapsed_since(m, s.sender_pause_start) < s.character_delay; })) {
+    while (m.flow.loop_test(
+        [&] { return elapsed_since(m, s.sender_pause_start) < s.character_delay; })) {
         draw_tick_marks(m);
         const double left = s.character_delay - elapsed_since(m, s.sender_pause_start);
         m.host.clock.sleep_s(std::clamp(left, 0.0, kPauseSliceS));

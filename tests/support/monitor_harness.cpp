@@ -30,16 +30,33 @@ void MonitorHarness::write_settings_text(const std::string& bytes) {
 void MonitorHarness::write_settings(const std::string& port, const std::string& speed,
                                     double interval_s, double delay_s, const std::string& spare) {
     std::ostringstream text;
-    text << port << "\r\n" << speed << "\r\n" << interval_s << "\r\n" << delay_s << "\r\n"
+    text << port << "\r\n"
+         << speed << "\r\n"
+         << interval_s << "\r\n"
+         << delay_s << "\r\n"
          << spare << "\r\n";
     write_settings_text(text.str());
 }
 
 int MonitorHarness::run_until(double until_s) {
     console.set_poll_hook([this, until_s] {
+        for (Event& event : events_) {
+            if (!event.done && clock.now() >= event.at_s) {
+                event.done = true;
+                event.action();
+            }
+        }
         if (clock.now() >= until_s) throw ProgramEnd{kStopped};
     });
     return run_monitor(monitor, errors);
+}
+
+void MonitorHarness::at(double at_s, std::function<void()> action) {
+    events_.push_back({at_s, std::move(action)});
+}
+
+void MonitorHarness::type_at(double at_s, const std::string& text) {
+    at(at_s, [this, text] { console.type_text(text); });
 }
 
 void MonitorHarness::start() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/monitor.hpp"
 #include "host/screen.hpp"
@@ -26,6 +28,12 @@ struct MonitorHarness {
     // Runs the monitor until the fake clock reaches until_s (monotonic seconds), or until it
     // ends by itself. Returns the exit status; kStopped when the harness stopped it.
     int run_until(double until_s);
+    // Runs an action at the first key poll at or after fake time at_s (monotonic seconds), e.g.
+    // to type keys or to change what the receiver does.
+    void at(double at_s, std::function<void()> action);
+    // Types the keys of text at fake time at_s, one key per character.
+    void type_at(double at_s, const std::string& text);
+
     // Runs start-up and the re-arm step only (no main loop), with check points installed.
     void start();
 
@@ -39,6 +47,14 @@ struct MonitorHarness {
     Host host{screen, serial, clock, console, ""};
     Monitor monitor{host};
     std::ostringstream errors;
+
+  private:
+    struct Event {
+        double at_s;
+        std::function<void()> action;
+        bool done = false;
+    };
+    std::vector<Event> events_;
 };
 
 }  // namespace rivo::testing

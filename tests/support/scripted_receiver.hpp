@@ -13,7 +13,7 @@ namespace rivo::testing {
 // answers is up to the test; by default "*CLS" gets nothing, the EFC query "+1234" and anything
 // else the error prompt.
 class ScriptedReceiver {
-public:
+  public:
     using Answer = std::function<std::string(const std::string& command)>;
 
     ScriptedReceiver(FakeSerialLine& line, FakeClock& clock, double byte_time_s = 1.0 / 960);
@@ -26,7 +26,7 @@ public:
 
     static constexpr const char* kErrorAnswer = "\x01";
 
-private:
+  private:
     void on_byte(unsigned char byte);
     void send(const std::string& bytes);
 

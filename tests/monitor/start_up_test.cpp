@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/monitor_program.hpp"
+#include "tests/support/monitor_harness.hpp"
+
+namespace rivo {
+namespace {
+
+using testing::MonitorHarness;
+
+std::string trimmed_row(const Screen& screen, int row) {
+    std::string text = screen.row_text(row);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// Answers the fatal report's key wait once it is waiting.
+void press_a_key_when_asked(MonitorHarness& h) {
+    h.console.set_poll_hook([&h] {
+        if (h.console.keys_left() == 0) h.console.type("x");
+    });
+}
+
+TEST(StartUp, AMissingSettingsFileEndsWithTheReportBelowTheIntroText) {
+    MonitorHarness h;
+    press_a_key_when_asked(h);
+    EXPECT_NE(run_monitor(h.monitor, h.errors), 0);  // a failure is not reported as success
+
+    EXPECT_EQ(trimmed_row(h.screen, 2), "Simple OKA RIVO Status monitor for older computers");
+    EXPECT_EQ(trimmed_row(h.screen, 4), kAuthorCredit);
+    EXPECT_EQ(std::string(kAuthorCredit).size(), 18u);
+    EXPECT_EQ(trimmed_row(h.screen, 6), "Edit RIVO.SET for COM Port and Update Rate");
+    EXPECT_EQ(trimmed_row(h.screen, 7), "before starting program for the first time.");
+    EXPECT_EQ(trimmed_row(h.screen, 9), "Press ESC to quit...");
+    EXPECT_EQ(trimmed_row(h.screen, 11), "File not found");
+    EXPECT_EQ(trimmed_row(h.screen, 12), "");
+    EXPECT_EQ(trimmed_row(h.screen, 13), "Hit any key to return to system");
+    EXPECT_EQ(h.screen.cell_colour(2, 1), 1);  // intro in attribute 1: white on cream now
+    EXPECT_EQ(h.screen.palette(0), 0x3A3F3Fu);
+    EXPECT_EQ(h.screen.palette(14), 0x28283Fu);
+    EXPECT_EQ(h.screen.palette(15), 0u);
+    EXPECT_EQ(h.screen.palette(1), 0x3F3F3Fu);
+    EXPECT_EQ(h.screen.pixel(3, 200), 0);  // the frame was never drawn
+    EXPECT_FALSE(h.serial.is_open());
+    EXPECT_TRUE(h.console.restored());
+    EXPECT_NE(h.errors.str().find("File not found"), std::string::npos);
+}
+
+TEST(StartUp, ASerialLineThatWillNotOpenIsFatalWithItsMessage) {
+    MonitorHarness h;
+    h.write_settings("7", "9600", 12, 0);
+    h.serial.fail_open_with("Device unavailable");
+    press_a_key_when_asked(h);
+    EXPECT_NE(run_monitor(h.monitor, h.errors), 0);
+    EXPECT_EQ(h.serial.device_string(), "COM7:9600,N,8,1,RS,CS0,DS0,RB4096");
+    EXPECT_NE(h.errors.str().find("Device unavailable"), std::string::npos);
+    EXPECT_EQ(h.screen.pixel(3, 200), 1);  // the frame stands: it is drawn before the line opens
+}
+
+TEST(StartUp, NoDisplayEndsAtOnceWithTheReasonOnStandardError) {
+    MonitorHarness h;
+    h.write_settings("1", "9600", 12, 0);
+    h.console.fail_open_with("No display: cannot open the monitor window");
+    EXPECT_NE(run_monitor(h.monitor, h.errors), 0);
+    EXPECT_NE(h.errors.str().find("No display"), std::string::npos);
+    EXPECT_EQ(h.console.polls(), 0);  // no key wait without a window
+}
+
+TEST(StartUp, TheUpdateIntervalSetsTheTimerPeriodRoundedHalfToEven) {
+    struct Case {
+        double interval_s;
+        double period_s;
+    };
+    for (const Case c : {Case{12, 3}, Case{10, 3}, Case{13, 3}, Case{14, 4}, Case{18, 4},
+                         Case{19, 5}, Case{22, 6}, Case{26, 6}, Case{30, 8}, Case{0, 3}}) {
+        MonitorHarness h;
+        h.write_settings("1", "9600", c.interval_s, 0);
+        h.start();
+        EXPECT_EQ(h.monitor.timer.period_s(), c.period_s) << "interval " << c.interval_s;
+        EXPECT_GE(h.monitor.state.update_interval, 12);
+    }
+}
+
+TEST(StartUp, APeriodOverADayIsRefusedAndTheSchedulerNeverRuns) {
+    MonitorHarness h;
+    h.write_settings("1", "9600", 400000, 0);
+    EXPECT_EQ(h.run_until(60), MonitorHarness::kStopped);
+    EXPECT_FALSE(h.monitor.timer.has_period());
+    EXPECT_EQ(h.serial.written_text(), "*CLS\r");
+}
+
+TEST(StartUp, StateAfterStartUpIsAsTheRecordSays) {
+    MonitorHarness h;
+    h.write_settings("1", "9600", 12, 0.05);
+    h.start();
+    const State& s = h.monitor.state;
+    EXPECT_EQ(s.chart_column, 3);
+    EXPECT_EQ(s.reply_complete, 1);
+    EXPECT_EQ(s.chart_wrapped, 0);
+    EXPECT_EQ(s.query_toggle, 0);
+    EXPECT_EQ(s.sky_centre_x, 325);
+    EXPECT_EQ(s.sky_centre_y, 402);
+    EXPECT_EQ(s.bar_corner_x, 198);
+    EXPECT_EQ(s.bar_corner_y, 442);
+    EXPECT_FLOAT_EQ(s.character_delay, 0.05F);
+    EXPECT_TRUE(h.monitor.flow.recovery_installed());
+    EXPECT_TRUE(h.monitor.timer.is_on());
+    EXPECT_EQ(h.serial.written_text(), "*CLS\r");
+}
+
+}  // namespace
+}  // namespace rivo
