@@ -111,7 +111,7 @@ TEST_F(Polling, ErrorPromptAnswersAreDispatchedToo) {
     h.run_until(7);
     // The EFC query's "E-113>" waits until the status query's echo ends, and is captured.
     EXPECT_EQ(h.monitor.state.efc_text, "-113>:");
-    EXPECT_TRUE(h.monitor.state.reply_buffer.empty());
+    EXPECT_EQ(h.monitor.state.reply_buffer, "E-113>");  // the status query's, waiting
 }
 
 TEST_F(Polling, ASilentReceiverLeavesTheQueriesGoingAndTheChartWrapsAfter2544StatusQueries) {
