@@ -1,0 +1,94 @@
+#include "tests/display/status_screen_text.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace rivo::testing {
+
+StatusScreenText::StatusScreenText() : lines_(kLines, std::string(kWidth, ' ')) {}
+
+StatusScreenText& StatusScreenText::put(int line, int column, std::string_view text) {
+    if (line < 1 || line > kLines || column < 1 ||
+        column - 1 + static_cast<int>(text.size()) > kWidth) {
+        throw std::out_of_range("status screen field does not fit its line");
+    }
+    lines_[static_cast<std::size_t>(line - 1)].replace(static_cast<std::size_t>(column - 1),
+                                                       text.size(), text);
+    return *this;
+}
+
+StatusScreenText& StatusScreenText::put_at(long long position, std::string_view text) {
+    const long long index = position - 1;
+    return put(static_cast<int>(index / (kWidth + 1)) + 1,
+               static_cast<int>(index % (kWidth + 1)) + 1, text);
+}
+
+StatusScreenText& StatusScreenText::pps(std::string_view four_characters) {
+    return put_at(372, four_characters);
+}
+
+StatusScreenText& StatusScreenText::marker(int state_row) {
+    return put_at(239 + 79LL * state_row, ">>");
+}
+
+StatusScreenText& StatusScreenText::counts(std::string_view track, std::string_view view) {
+    put_at(801, track);
+    return put_at(823, view);
+}
+
+StatusScreenText& StatusScreenText::satellite(int index, std::string_view row) {
+    return put_at(950 + 79LL * index, row);
+}
+
+std::string StatusScreenText::text() const {
+    std::string text;
+    for (const std::string& line : lines_) text += line + "\r";
+    return text + "scpi>";
+}
+
+std::string satellite_row(int prn, int elevation_deg, int azimuth_deg, int level) {
+    char row[32];
+    std::snprintf(row, sizeof row, "%4d  %2d %3d   %3d", prn, elevation_deg, azimuth_deg, level);
+    return row;
+}
+
+StatusScreenText typical_status_screen() {
+    StatusScreenText screen;
+    screen
+        .put(1, 1, "------------------------------- Receiver Status ------------------------------")
+        .put(2, 1, "SYNCHRONIZATION ............................................ [ Outputs Valid ]")
+        .put(3, 1, "Lock Mode ________________________________   Reference Outputs _______________")
+        .put(4, 4, " Locked")
+        .put(5, 4, " Recovery")
+        .put(6, 4, " Holdover")
+        .put(7, 4, " Power-up")
+        .put(4, 47, "TFOM     3")
+        .put(5, 47, "1PPS TI ")
+        .put(5, 60, "s relative to GPS")
+        .put(6, 47, "HOLD THR 1.000 us")
+        .put(9, 1, "ACQUISITION ...................................... [ GPS 1PPS Valid ]")
+        .put(11, 1, "Tracking: ")
+        .put(11, 21, "In view:")
+        .put(12, 1, "  PRN  El  Az  C/N0")
+        .put(12, 56, "ELEV MASK 10 deg      *")
+        .put(13, 1, "A")
+        .put(15, 47, "Position")
+        .put(16, 47, "MODE    ")
+        .put(16, 56, "Hold          OK")
+        .put(18, 56, "N  47:22:31.440 ")
+        .put(19, 56, "E   8:32:27.120 ")
+        .put(20, 56, "   411.32 m (MSL) ")
+        .put(23, 1,
+             " Self Test: OK   Int Pwr: OK   Oven Pwr: OK   OCXO: OK   EFC: OK   GPS Rcv: OK")
+        .put(24, 1, " ANT: OK     Time: 12:00:00 UTC");
+    screen.marker(0).pps("  5n").counts("  8", " 11");
+    const int elevations[8] = {67, 45, 12, 30, 80, 5, 23, 51};
+    const int azimuths[8] = {40, 123, 200, 275, 310, 95, 160, 15};
+    const int levels[8] = {45, 41, 28, 36, 48, 21, 33, 44};
+    for (int i = 0; i < 8; ++i) {
+        screen.satellite(i, satellite_row(3 + 4 * i, elevations[i], azimuths[i], levels[i]));
+    }
+    return screen;
+}
+
+}  // namespace rivo::testing
