@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/fault.hpp"
+#include "sim/scenario.hpp"
+
+namespace rivo::sim {
+
+// The rivo-sim command line.
+struct Options {
+    std::string link_path;  // empty: a fresh temporary folder holds the link
+    Scenario scenario = Scenario::steady;
+    std::uint64_t seed = 1;
+    long long speed_bps = 9600;  // output is paced at speed / 10 bytes per second
+    std::string record_path;     // empty: nothing recorded
+    std::vector<Fault> faults;
+    double duration_s = 0;  // 0: until SIGINT or SIGTERM
+    bool help = false;
+};
+
+struct OptionsParse {
+    std::optional<Options> options;
+    std::string error;  // what is wrong with the command line, when options is empty
+};
+
+// Reads the arguments after the program name; "--name value" and "--name=value" both work.
+OptionsParse parse_options(const std::vector<std::string>& args);
+
+std::string usage_text();
+
+}  // namespace rivo::sim

@@ -1,0 +1,64 @@
+#include "sim/options.hpp"
+
+#include <gtest/gtest.h>
+
+namespace rivo::sim {
+namespace {
+
+TEST(SimOptions, DefaultsWithoutArguments) {
+    const OptionsParse parsed = parse_options({});
+    ASSERT_TRUE(parsed.options);
+    EXPECT_EQ(parsed.options->link_path, "");
+    EXPECT_EQ(parsed.options->scenario, Scenario::steady);
+    EXPECT_EQ(parsed.options->seed, 1u);
+    EXPECT_EQ(parsed.options->speed_bps, 9600);
+    EXPECT_EQ(parsed.options->duration_s, 0);
+    EXPECT_TRUE(parsed.options->faults.empty());
+    EXPECT_FALSE(parsed.options->help);
+}
+
+TEST(SimOptions, ReadsEveryOptionInBothSpellings) {
+    const OptionsParse parsed =
+        parse_options({"--link", "/tmp/x/tty", "--scenario=holdover", "--seed",
+                       "18446744073709551615", "--speed=19200", "--record", "rec.txt", "--fault",
+                       "noise@30:500", "--fault=hangup@90", "--duration", "12.5", "--help"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const Options& o = *parsed.options;
+    EXPECT_EQ(o.link_path, "/tmp/x/tty");
+    EXPECT_EQ(o.scenario, Scenario::holdover);
+    EXPECT_EQ(o.seed, 18446744073709551615u);
+    EXPECT_EQ(o.speed_bps, 19200);
+    EXPECT_EQ(o.record_path, "rec.txt");
+    ASSERT_EQ(o.faults.size(), 2u);
+    EXPECT_EQ(o.faults[1].kind, FaultKind::hang_up);
+    EXPECT_EQ(o.faults[1].amount, 5);
+    EXPECT_EQ(o.duration_s, 12.5);
+    EXPECT_TRUE(o.help);
+}
+
+TEST(SimOptions, BadCommandLinesSayWhatIsWrong) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Row rows[] = {
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--seed", "-1"}, "--seed needs a whole number"},
+        {{"--speed", "0"}, "--speed needs bits per second"},
+        {{"--speed", "9600x"}, "--speed needs bits per second"},
+        {{"--scenario", "calm"}, "unknown scenario \"calm\""},
+        {{"--fault", "noise@x"}, "fault \"noise@x\""},
+        {{"--duration", "-3"}, "--duration needs seconds"},
+        {{"--link="}, "--link needs a path"},
+        {{"stray"}, "unknown option \"stray\""},
+    };
+    for (const Row& row : rows) {
+        const OptionsParse parsed = parse_options(row.args);
+        EXPECT_FALSE(parsed.options) << row.says;
+        EXPECT_NE(parsed.error.find(row.says), std::string::npos) << parsed.error;
+    }
+}
+
+}  // namespace
+}  // namespace rivo::sim

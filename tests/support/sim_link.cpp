@@ -1,0 +1,52 @@
+#include "tests/support/sim_link.hpp"
+
+#include <algorithm>
+
+namespace rivo::testing {
+
+SimLink::SimLink(FakeSerialLine& line, FakeClock& clock, const sim::ReceiverConfig& config,
+                 long long speed_bps)
+    : line_(line),
+      clock_(clock),
+      receiver_(config),
+      byte_time_s_(10.0 / static_cast<double>(std::max(1LL, speed_bps))) {
+    line_.set_peer([this](unsigned char byte) { on_written(byte); });
+}
+
+SimLink::~SimLink() {
+    line_.set_peer(nullptr);
+}
+
+void SimLink::send(const std::string& bytes, bool paced) {
+    if (bytes.empty()) return;
+    const double start_s = std::max(clock_.now(), line_free_at_s_);
+    if (paced) {
+        line_.arrive_paced(bytes, byte_time_s_, start_s);
+        line_free_at_s_ = start_s + byte_time_s_ * static_cast<double>(bytes.size());
+    } else {
+        line_.arrive(bytes, start_s);
+        line_free_at_s_ = start_s;
+    }
+}
+
+void SimLink::inject(sim::FaultKind kind, long long amount) {
+    const double now_s = clock_.now();
+    if (kind == sim::FaultKind::hang_up) {
+        // Nothing reaches the monitor while the line is away; the fake line itself stays open.
+        receiver_.inject(sim::FaultKind::silence, amount, now_s);
+    }
+    const sim::Emission emission = receiver_.inject(kind, amount, now_s);
+    send(emission.bytes, emission.paced);
+}
+
+void SimLink::pump() {
+    for (const sim::Fault& fault : schedule_.take_due(clock_.now()))
+        inject(fault.kind, fault.amount);
+}
+
+void SimLink::on_written(unsigned char byte) {
+    pump();
+    send(receiver_.on_byte(byte, clock_.now()), true);
+}
+
+}  // namespace rivo::testing

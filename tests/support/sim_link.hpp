@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sim/fault.hpp"
+#include "sim/receiver.hpp"
+#include "tests/support/fake_clock.hpp"
+#include "tests/support/fake_serial_line.hpp"
+
+namespace rivo::testing {
+
+// Puts the simulated receiver on the far end of a fake serial line in fake time: every byte
+// the monitor writes reaches the receiver at the clock's time, and what the receiver sends back
+// arrives paced at the line speed (10 bits a byte), after whatever it is still sending.
+class SimLink {
+  public:
+    SimLink(FakeSerialLine& line, FakeClock& clock, const sim::ReceiverConfig& config = {},
+            long long speed_bps = 9600);
+    ~SimLink();
+    SimLink(const SimLink&) = delete;
+    SimLink& operator=(const SimLink&) = delete;
+
+    // Starts a fault now: its bytes follow what is already on the way (a burst arrives all at
+    // one moment); silence and hang-up make the receiver deaf and mute for N seconds.
+    void inject(sim::FaultKind kind, long long amount);
+    // Starts faults when their time comes (seconds of the clock's monotonic time); they are
+    // looked at whenever the monitor writes a byte and whenever pump() is called.
+    void schedule(const sim::Fault& fault) { schedule_.add(fault); }
+    void pump();
+
+    sim::Receiver& receiver() { return receiver_; }
+    double byte_time_s() const { return byte_time_s_; }
+
+  private:
+    void on_written(unsigned char byte);
+    void send(const std::string& bytes, bool paced);
+
+    FakeSerialLine& line_;
+    FakeClock& clock_;
+    sim::Receiver receiver_;
+    sim::FaultSchedule schedule_;
+    double byte_time_s_;
+    double line_free_at_s_ = 0;  // when the last byte on its way has arrived
+};
+
+}  // namespace rivo::testing
