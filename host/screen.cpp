@@ -48,6 +48,27 @@ constexpr std::array<std::uint64_t, 256> make_row_masks() {
 
 constexpr std::array<std::uint64_t, 256> kRowMasks = make_row_masks();
 
+// Copies one row of a pixel block. Chart blocks are narrow (10 pixels by 311 rows), where a
+// call into the library memcpy per row costs more than the copy itself; fixed-size memcpy of
+// two overlapping words compiles to plain loads and stores.
+inline void copy_row(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    if (count >= 8 && count <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4 && count < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else {
+        std::memcpy(to, from, count);
+    }
+}
+
 }  // namespace
 
 Screen::Screen() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0) {
@@ -298,12 +319,12 @@ void Screen::capture(int x1, int y1, int x2, int y2, PixelBlock& into) const {
     // the same rectangle never allocates again.
     into.pixels.resize(static_cast<std::size_t>(into.width) *
                        static_cast<std::size_t>(into.height));
-    for (int row = 0; row < into.height; ++row) {
-        std::memcpy(
-            &into.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(into.width)],
-            &pixels_[static_cast<std::size_t>(top + row) * kScreenWidth +
-                     static_cast<std::size_t>(left)],
-            static_cast<std::size_t>(into.width));
+    const std::size_t width = static_cast<std::size_t>(into.width);
+    const std::uint8_t* from = pixels_.data() + static_cast<std::size_t>(top) * kScreenWidth +
+                               static_cast<std::size_t>(left);
+    std::uint8_t* to = into.pixels.data();
+    for (int row = 0; row < into.height; ++row, from += kScreenWidth, to += width) {
+        copy_row(to, from, width);
     }
 }
 
@@ -321,12 +342,12 @@ void Screen::put(const PixelBlock& block, int x, int y) {
         std::min<long long>(static_cast<long long>(y) + block.height - 1, kScreenHeight - 1);
     if (left > right || top > bottom) return;
     const std::size_t count = static_cast<std::size_t>(right - left + 1);
-    for (long long row = top; row <= bottom; ++row) {
-        const std::size_t from =
-            static_cast<std::size_t>(row - y) * width + static_cast<std::size_t>(left - x);
-        std::memcpy(
-            &pixels_[static_cast<std::size_t>(row) * kScreenWidth + static_cast<std::size_t>(left)],
-            &block.pixels[from], count);
+    const std::uint8_t* from = block.pixels.data() + static_cast<std::size_t>(top - y) * width +
+                               static_cast<std::size_t>(left - x);
+    std::uint8_t* to = pixels_.data() + static_cast<std::size_t>(top) * kScreenWidth +
+                       static_cast<std::size_t>(left);
+    for (long long row = top; row <= bottom; ++row, from += width, to += kScreenWidth) {
+        copy_row(to, from, count);
     }
     ++changes_;
 }
