@@ -23,8 +23,7 @@ inline constexpr int kCleanStripPutLeft = 623;
 void draw_screen_frame(Monitor& m);
 
 // Sets the chart column to 622, moves chart columns 13-632 of rows 1-311 ten pixels to the
-// left in 10-pixel blocks, left to right so each block is read before it is overwritten, and
-// puts the clean strip into the freed columns 623-632.
+// left, and puts the clean strip into the freed columns 623-632.
 void chart_scroll(Monitor& m);
 
 }  // namespace rivo
