@@ -127,7 +127,7 @@ void main_loop(Monitor& m) {
         m.flow.step([&] {
             s.last_key = console.poll_key();
             // Closing the window ends the program like ESC.
-            if (s.last_key.empty() && console.close_requested()) s.last_key = kEscape;
+            if (s.last_key.empty() && console.close_requested()) s.last_key.assign(1, '\x1b');
         });
         KeyAction action = KeyAction::kNone;
         m.flow.step([&] { action = key_action(m); });
