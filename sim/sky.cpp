@@ -7,9 +7,14 @@
 namespace rivo::sim {
 
 namespace {
-constexpr int kSlots = 20;  // about eleven of them above the horizon at a time
+constexpr int kSlots = 18;  // about ten of them above the horizon at a time
 constexpr int kHighestPrn = 32;
 constexpr double kDegree = std::numbers::pi / 180.0;
+
+// Time below the horizon between two passes of a slot, as a share of the pass.
+double gap_ratio(Random& random) {
+    return random.uniform(0.7, 0.9);
+}
 }  // namespace
 
 double level_for_elevation(double elevation_deg) {
@@ -18,13 +23,16 @@ double level_for_elevation(double elevation_deg) {
 
 Sky::Sky(Random& random, double pass_s) : pass_s_(pass_s) {
     slots_.resize(kSlots);
-    for (Slot& slot : slots_) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        Slot& slot = slots_[i];
         slot.level_noise = Wander{0, 0, 90, 1.2};
-        // Start every slot at a random point of its pass-and-gap cycle, so that the sky is
-        // already populated when the receiver starts.
+        // Spread the slots evenly over their pass-and-gap cycle (with some jitter), so that the
+        // sky is populated from the start and the number in view stays near its average, as
+        // with a real constellation whose orbits are spaced on purpose.
         plan_pass(random, slot, 0);
-        const double gap_s = slot.duration_s * random.uniform(0.5, 1.1);
-        const double phase_s = random.uniform(0, slot.duration_s + gap_s);
+        const double gap_s = slot.duration_s * gap_ratio(random);
+        const double share = (static_cast<double>(i) + random.uniform()) / kSlots;
+        const double phase_s = share * (slot.duration_s + gap_s);
         slot.start_s = phase_s < slot.duration_s ? -phase_s : slot.duration_s + gap_s - phase_s;
     }
 }
@@ -44,7 +52,7 @@ void Sky::plan_pass(Random& random, Slot& slot, double start_s) {
     slot.prn = 0;  // so that the slot's own number is free to be drawn again
     slot.prn = unused_prn(random);
     slot.start_s = start_s;
-    slot.duration_s = pass_s_ * random.uniform(0.6, 1.4);
+    slot.duration_s = pass_s_ * random.uniform(0.85, 1.15);
     slot.rise_azimuth_deg = random.uniform(0, 360);
     slot.sweep_deg = random.uniform(90, 220) * (random.uniform() < 0.5 ? -1 : 1);
     slot.peak_elevation_deg = random.uniform(12, 88);
@@ -55,7 +63,7 @@ void Sky::step(Random& random, double dt_s) {
     for (Slot& slot : slots_) {
         slot.level_noise.step(random, dt_s);
         if (now_s_ >= slot.start_s + slot.duration_s) {
-            const double gap_s = slot.duration_s * random.uniform(0.5, 1.1);
+            const double gap_s = slot.duration_s * gap_ratio(random);
             plan_pass(random, slot, slot.start_s + slot.duration_s + gap_s);
         }
     }

@@ -30,7 +30,11 @@ link="$(head -n 1 "$work/out")"
 exec 3<>"$link"
 printf ':SYST:STAT?\r' >&3
 expected_bytes=$((12 + 1 + 24 * 80 + 5))  # echo, CR LF, the screen, the prompt
+started_ns="$(date +%s%N)"
 timeout 10 head -c "$expected_bytes" <&3 >"$work/reply" || fail "short answer"
+took_ms=$((($(date +%s%N) - started_ns) / 1000000))
+# 1938 bytes at 11520 bytes a second cannot arrive in much less than 168 ms.
+((took_ms >= 150)) || fail "answer came in $took_ms ms, faster than the line speed allows"
 exec 3>&-
 
 [[ "$(head -n 1 "$work/reply")" == $':SYST:STAT?\r' ]] || fail "echo is not the command"

@@ -68,16 +68,16 @@ TEST(Scenario, HoldoverLosesTheSkyDriftsAndComesBackEveryHour) {
 
 TEST(Scenario, HoldoverFreezesTheSteeringAndLetsTheTimeErrorWalkAway) {
     Receiver receiver({Scenario::holdover, 11});
-    const double efc_at_start = receiver.reading_at(1000).efc;
-    EXPECT_EQ(receiver.reading_at(1700).efc, efc_at_start);
     double largest_locked_ns = 0;
     for (int t = 100; t < 900; t += 7) {
         largest_locked_ns =
             std::max(largest_locked_ns, std::fabs(receiver.reading_at(t).pps_offset_ns));
     }
-    // 0.01 to 0.03 ns/s for almost 900 s, plus noise.
-    EXPECT_GT(std::fabs(Receiver({Scenario::holdover, 11}).reading_at(1795).pps_offset_ns), 6);
     EXPECT_LT(largest_locked_ns, 15);
+    const double efc_at_start = receiver.reading_at(1000).efc;
+    EXPECT_EQ(receiver.reading_at(1700).efc, efc_at_start);
+    // 0.01 to 0.03 ns/s for almost 900 s, plus noise.
+    EXPECT_GT(std::fabs(receiver.reading_at(1795).pps_offset_ns), 6);
 }
 
 TEST(Scenario, SteadyLockWandersAFewNanosecondsAndTheEfcDriftsSlowly) {
