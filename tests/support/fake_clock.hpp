@@ -1,17 +1,19 @@
 #pragma once
 
+#include <string>
+
 #include "host/clock.hpp"
 
 namespace rivo::testing {
 
 // Manual time: starts at a given local time of day and moves only by advance() and sleep_s().
 class FakeClock : public Clock {
-public:
+  public:
     explicit FakeClock(double start_seconds_since_midnight = 12 * 3600.0)
         : day_start_(start_seconds_since_midnight) {}
 
     double seconds_since_midnight() override;
-    std::string time_text() override { return time_text_for(exact_seconds_since_midnight()); }
+    std::string time_text() override;
     double monotonic_s() override { return now_; }
     void sleep_s(double seconds) override { advance(seconds); }
 
@@ -21,9 +23,13 @@ public:
     double now() const { return now_; }
     double exact_seconds_since_midnight() const;
 
-private:
+  private:
     double day_start_;
     double now_ = 0;
+    // The text of the last second asked for: the character pause asks every millisecond, and
+    // formatting it each time was half the cost of a day run in fake time.
+    double text_second_ = -1;
+    std::string text_;
 };
 
 }  // namespace rivo::testing

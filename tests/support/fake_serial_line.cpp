@@ -74,7 +74,7 @@ unsigned char FakeSerialLine::read() {
 void FakeSerialLine::write(std::string_view bytes) {
     const double now = clock_.monotonic_s();
     for (char c : bytes) {
-        written_.push_back({static_cast<unsigned char>(c), now});
+        if (keep_written_) written_.push_back({static_cast<unsigned char>(c), now});
         if (peer_) peer_(static_cast<unsigned char>(c));
     }
 }

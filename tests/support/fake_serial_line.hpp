@@ -16,7 +16,7 @@ namespace rivo::testing {
 // when it is full). Written bytes are recorded with the time they were written, and an
 // optional peer is told about each write so that it can answer.
 class FakeSerialLine : public SerialLine {
-public:
+  public:
     struct Written {
         unsigned char byte;
         double time_s;  // the fake clock's monotonic time
@@ -41,6 +41,9 @@ public:
     void fail_open_with(std::string message) { open_failure_ = std::move(message); }
     // Called with every byte written.
     void set_peer(std::function<void(unsigned char)> peer) { peer_ = std::move(peer); }
+    // Whether written bytes are kept for written() (they are by default). A long run that only
+    // needs the peer turns it off, so the record does not grow for hours.
+    void keep_written(bool keep) { keep_written_ = keep; }
 
     // Inspection ---------------------------------------------------------------------------
     const std::vector<Written>& written() const { return written_; }
@@ -51,7 +54,7 @@ public:
     std::size_t scripted_pending() const { return incoming_.size(); }
     double last_arrival_s() const { return last_arrival_s_; }
 
-private:
+  private:
     struct Incoming {
         unsigned char byte;
         double at_s;
@@ -71,6 +74,7 @@ private:
     int open_count_ = 0;
     bool overflowed_ = false;
     int line_errors_ = 0;
+    bool keep_written_ = true;
 };
 
 }  // namespace rivo::testing

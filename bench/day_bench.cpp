@@ -1,0 +1,143 @@
+// A whole day (and, for profiling, an hour) of monitoring in fake time: the monitor of
+// rivo-monitor, over fake host services, polling the in-process receiver model at update interval
+// 12 s (a status query every 6 s, 14,400 status updates a day) with a 0.05 s pause after each
+// character. Reports the wall time of the day, resident memory before and after it, and how many
+// status updates and chart scrolls the day held.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "core/monitor.hpp"
+#include "core/monitor_program.hpp"
+#include "host/failure.hpp"
+#include "host/screen.hpp"
+#include "tests/support/fake_clock.hpp"
+#include "tests/support/fake_console.hpp"
+#include "tests/support/fake_serial_line.hpp"
+#include "tests/support/sim_link.hpp"
+
+namespace {
+
+constexpr long long kDayS = 86400;
+constexpr long long kHourS = 3600;  // a short run, e.g. for a profiler
+constexpr int kUpdateIntervalS = 12;
+constexpr double kCharacterDelayS = 0.05;
+constexpr int kEnded = 99;
+
+// Resident memory of this process in bytes, from /proc/self/statm (pages).
+double resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    long long total_pages = 0;
+    long long resident_pages = 0;
+    if (!(statm >> total_pages >> resident_pages)) return 0;
+    return static_cast<double>(resident_pages) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// A console without a window that watches the monitor at every check point (each one presents):
+// a status update is under way while a dispatched reply is handled with the query toggle at 1,
+// and a chart scroll shows as the chart column moving back during one. Must watch a state
+// before the monitor runs.
+class CountingConsole : public rivo::testing::FakeConsole {
+  public:
+    void watch(const rivo::State& state) { state_ = &state; }
+
+    // Runs at every check point, some hundred million times a day: kept to a few compares so
+    // that the counting does not weigh on the figure.
+    void present(const rivo::Screen&) override {
+        if (state_->reply_complete != 0 || state_->query_toggle != 1) {
+            was_updating_ = false;
+            return;
+        }
+        if (!was_updating_) ++status_updates_;
+        was_updating_ = true;
+        // The scroll moves the column back from past 632 as its first step.
+        if (state_->chart_column < last_column_) ++scrolls_;
+        last_column_ = state_->chart_column;
+    }
+
+    long long status_updates() const { return status_updates_; }
+    long long scrolls() const { return scrolls_; }
+
+  private:
+    const rivo::State* state_ = nullptr;
+    bool was_updating_ = false;
+    float last_column_ = 0;
+    long long status_updates_ = 0;
+    long long scrolls_ = 0;
+};
+
+// The monitor, its fake host and the receiver model, with RIVO.SET in a fresh temporary folder.
+struct Day {
+    explicit Day(double length_s) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "rivo-day.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+        folder = pattern;
+        host.settings_path = folder + "/RIVO.SET";
+        std::ofstream(host.settings_path, std::ios::binary) << "1\r\n9600\r\n"
+                                                            << kUpdateIntervalS << "\r\n"
+                                                            << kCharacterDelayS << "\r\n0\r\n";
+        // The line's own record of every byte written would grow all day; the receiver model
+        // hears each byte as it is written, which is all this run needs.
+        serial.keep_written(false);
+        console.watch(monitor.state);
+        console.set_poll_hook([this, length_s] {
+            if (clock.now() >= length_s) throw rivo::ProgramEnd{kEnded};
+        });
+    }
+    ~Day() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    Day(const Day&) = delete;
+    Day& operator=(const Day&) = delete;
+
+    std::string folder;
+    rivo::testing::FakeClock clock;
+    rivo::Screen screen;
+    rivo::testing::FakeSerialLine serial{clock};
+    CountingConsole console;
+    rivo::Host host{screen, serial, clock, console, ""};
+    rivo::Monitor monitor{host};
+    rivo::testing::SimLink receiver{serial, clock};
+};
+
+void DayOfMonitoringInFakeTime(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<Day> day;
+        day.emplace(static_cast<double>(state.range(0)));
+        std::ostringstream errors;
+        const double start_rss = resident_bytes();
+        state.ResumeTiming();
+
+        const int status = rivo::run_monitor(day->monitor, errors);
+
+        state.PauseTiming();
+        const double end_rss = resident_bytes();
+        if (status != kEnded) {
+            state.SkipWithError(("the monitor ended early: " + errors.str()).c_str());
+        }
+        state.counters["rss_start_MB"] = start_rss / 1e6;
+        state.counters["rss_end_MB"] = end_rss / 1e6;
+        state.counters["rss_growth_MB"] = (end_rss - start_rss) / 1e6;
+        state.counters["status_updates"] = static_cast<double>(day->console.status_updates());
+        state.counters["chart_scrolls"] = static_cast<double>(day->console.scrolls());
+        state.counters["fake_s"] = day->clock.now();
+        day.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(DayOfMonitoringInFakeTime)
+    ->Arg(kHourS)
+    ->Arg(kDayS)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
