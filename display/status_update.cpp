@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "core/trace.hpp"
 #include "display/number_forms.hpp"
 #include "display/screen_frame.hpp"
 #include "display/sky_plot.hpp"
@@ -176,6 +177,7 @@ void status_update(Monitor& m) {
     m.flow.step_if([&] { return s.chart_column > chart::kScrollAbove; }, [&] { chart_scroll(m); });
     // 22
     m.flow.step([&] { s.reply_complete = to_single(1); });
+    RIVO_TRACE_MARK("status update drawn");
 }
 
 }  // namespace rivo

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/trace.hpp"
 #include "display/status_update.hpp"
 #include "host/text.hpp"
 
@@ -66,6 +67,7 @@ void reply_dispatch(Monitor& m) {
     bool status_answer = true;
     m.flow.step([&] { status_answer = s.query_toggle == 1; });
     if (status_answer) {
+        RIVO_TRACE_MARK("status reply dispatched");
         m.flow.step([&] { status_update(m); });
         return;
     }
