@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "core/trace.hpp"
 #include "host/failure.hpp"
 #include "host/platform/screen_pixels.hpp"
 #include "host/screen.hpp"
@@ -143,6 +144,7 @@ void SdlConsole::present(const Screen& screen) {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
+    RIVO_TRACE_MARK("frame presented");
     pacer_.presented(&screen, screen.change_count(), now_s);
 }
 
