@@ -1,0 +1,115 @@
+# Shared by the end-to-end cases: each runs inside its own X display (xvfb-run -a), starts
+# rivo-sim on a pseudo-terminal and rivo-monitor against it in a fresh working folder, and
+# looks at the window and the simulator's byte record. The programs come in through
+# RIVO_MONITOR, RIVO_SIM and RIVO_CHECK; RIVO_E2E_OUT is where the captures and logs go.
+set -euo pipefail
+
+: "${RIVO_MONITOR:?path of rivo-monitor}" "${RIVO_SIM:?path of rivo-sim}"
+: "${RIVO_CHECK:?path of rivo_e2e_check}"
+out=${RIVO_E2E_OUT:-$(mktemp -d /tmp/rivo-e2e-out.XXXXXX)}
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d /tmp/rivo-e2e.XXXXXX)
+record="$out/record.txt"
+sim_pid=""
+monitor_pid=""
+window=""
+sim_started_s=$(date +%s.%N)  # until the simulator starts: since the case began
+
+readonly kWindowTitle="rivo - receiver status monitor"
+
+say() { echo "[$(printf '%7.2f' "$(sim_time)")] $*"; }
+fail() {
+    say "FAIL: $*"
+    echo "captures and logs: $out"
+    exit 1
+}
+
+cleanup() {
+    local status=$?
+    trap - EXIT
+    if [ -n "$monitor_pid" ] && kill -0 "$monitor_pid" 2>/dev/null; then
+        kill -TERM "$monitor_pid" 2>/dev/null || true
+        wait "$monitor_pid" 2>/dev/null || true
+    fi
+    if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
+        kill -TERM "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+
+now_s() { date +%s.%N; }
+# Seconds since the simulator started, in the time base of its record.
+sim_time() { awk -v now="$(now_s)" -v start="$sim_started_s" 'BEGIN { printf "%.3f", now - start }'; }
+
+# start_sim ARGS...: rivo-sim with its link in the working folder and its record in $out.
+start_sim() {
+    sim_started_s=$(now_s)
+    "$RIVO_SIM" --link "$work/ttyRIVO" --record "$record" "$@" >"$out/sim.out" 2>"$out/sim.err" &
+    sim_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$out/sim.out" ] && return 0
+        kill -0 "$sim_pid" 2>/dev/null || { cat "$out/sim.err"; fail "rivo-sim did not start"; }
+        sleep 0.05
+    done
+    fail "rivo-sim printed no link path"
+}
+
+# write_settings [INTERVAL_S]: RIVO.SET naming the simulator's link, CR LF line ends.
+write_settings() {
+    printf '"%s"\r\n9600\r\n%s\r\n0.05\r\n0\r\n' "$(head -n 1 "$out/sim.out")" "${1:-12}" \
+        >"$work/RIVO.SET"
+}
+
+# start_monitor: rivo-monitor in the working folder; waits for its window.
+start_monitor() {
+    (cd "$work" && exec "$RIVO_MONITOR") >"$out/monitor.out" 2>"$out/monitor.err" &
+    monitor_pid=$!
+    for _ in $(seq 200); do
+        window=$(xdotool search --name "$kWindowTitle" 2>/dev/null | head -n 1 || true)
+        [ -n "$window" ] && return 0
+        kill -0 "$monitor_pid" 2>/dev/null || { cat "$out/monitor.err"; fail "rivo-monitor ended early"; }
+        sleep 0.05
+    done
+    fail "no monitor window appeared"
+}
+
+# capture NAME: the window as $out/NAME.png.
+capture() {
+    import -window "$window" "$out/$1.png" 2>>"$out/import.err" || fail "could not capture the window"
+}
+
+# keys ARGS...: xdotool key names (Escape, Return, s, 3, ...) typed into the window.
+keys() {
+    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    xdotool key --delay 80 "$@"
+}
+
+# wait_monitor_exit TIMEOUT_S: waits for the monitor to end; sets monitor_status.
+wait_monitor_exit() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$monitor_pid" 2>/dev/null; do
+        [ $SECONDS -lt "$deadline" ] || fail "rivo-monitor did not end within $1 s"
+        sleep 0.1
+    done
+    set +e
+    wait "$monitor_pid"
+    monitor_status=$?
+    set -e
+    monitor_pid=""
+}
+
+# commands: the record as commands (see rivo_e2e_check).
+commands() { "$RIVO_CHECK" commands "$record"; }
+
+# wait_commands N TIMEOUT_S: until the record holds N complete commands.
+wait_commands() {
+    local deadline=$((SECONDS + $2))
+    while [ "$(commands | awk '$2 >= 0 && $1 != "linefeed"' | wc -l)" -lt "$1" ]; do
+        [ $SECONDS -lt "$deadline" ] || { commands; fail "fewer than $1 commands within $2 s"; }
+        sleep 0.2
+    done
+}
