@@ -1,0 +1,32 @@
+#include "host/platform/screen_pixels.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/screen.hpp"
+
+namespace rivo {
+namespace {
+
+TEST(ScreenPixels, TurnsPaletteIndicesIntoTheirPaletteColours) {
+    Screen screen;
+    screen.set_palette(0, 0x3A3F3F);  // cream: red 63, green 63, blue 58
+    screen.point(1, 0, 12);
+    screen.point(639, 479, 0);
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+    screen_to_argb(screen, argb);
+
+    const auto expected = [&](int index) {
+        const Rgb rgb = screen.rgb(index);
+        return 0xFF000000u | std::uint32_t{rgb.red} << 16 | std::uint32_t{rgb.green} << 8 |
+               rgb.blue;
+    };
+    EXPECT_EQ(argb[0], expected(0));
+    EXPECT_EQ(argb[1], expected(12));
+    EXPECT_EQ(argb.back(), expected(0));
+    EXPECT_EQ(argb[1], 0xFFFF5555u);  // light red, 63 21 21, as 8-bit levels
+}
+
+}  // namespace
+}  // namespace rivo

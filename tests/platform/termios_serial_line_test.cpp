@@ -1,0 +1,150 @@
+#include "host/platform/termios_serial_line.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "host/failure.hpp"
+#include "host/platform/device_string.hpp"
+#include "tests/platform/pty_pair.hpp"
+
+namespace rivo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::PtyPair;
+using testing::TempDir;
+
+std::string device_string_for(const std::string& path, const std::string& speed = "9600") {
+    return "COM" + path + ":" + speed + std::string(kSerialLineOptions);
+}
+
+template <typename Action>
+std::string failure_of(Action action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "(no failure)";
+}
+
+std::string read_all(SerialLine& line) {
+    std::string bytes;
+    while (line.bytes_waiting() > 0) bytes.push_back(static_cast<char>(line.read()));
+    return bytes;
+}
+
+// The receiver's end is a pseudo-terminal master; the line opens a symlink to the slave, the
+// way the simulator offers its port.
+class SerialLineOverPty : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_GE(pty.master(), 0);
+        testing::point_symlink(link, pty.slave_path());
+    }
+
+    void open_line() { line.open(device_string_for(link)); }
+
+    TempDir dir;
+    std::string link = dir.path() + "/receiver";
+    PtyPair pty;
+    TermiosSerialLine line;
+};
+
+TEST_F(SerialLineOverPty, CarriesBytesBothWaysUnchanged) {
+    open_line();
+    // Carriage returns, line feeds, 0xFF and control characters pass as they are: raw mode,
+    // and the driver's doubled 0xFF is undone.
+    const std::string from_receiver = std::string("scpi>\r\n\xff\x00\x03\x11\x13", 11);
+    pty.write(from_receiver);
+    ASSERT_TRUE(eventually([&] { return line.bytes_waiting() == from_receiver.size(); }));
+    EXPECT_EQ(read_all(line), from_receiver);
+
+    line.write(":SYST:STAT?\r");
+    EXPECT_EQ(pty.read(12, 2s), ":SYST:STAT?\r");
+}
+
+TEST_F(SerialLineOverPty, OverflowFailsOneReadAfterMoreThanTheQueueHoldsAndThenReadsGoOn) {
+    open_line();
+    std::string burst;
+    for (int i = 0; i < 5000; ++i) burst.push_back(static_cast<char>('0' + i % 10));
+    pty.write(burst);
+    ASSERT_TRUE(eventually([&] { return line.bytes_dropped() == 5000 - 4096; }));
+
+    EXPECT_EQ(line.bytes_waiting(), 4096u);
+    EXPECT_EQ(failure_of([&] { line.read(); }), message::kBufferOverflow);
+    EXPECT_EQ(line.bytes_waiting(), 4096u);  // the failed read took nothing
+    EXPECT_EQ(line.read(), '0');
+    EXPECT_EQ(line.read(), '1');
+    EXPECT_EQ(line.bytes_waiting(), 4094u);
+}
+
+TEST_F(SerialLineOverPty, ReadWithNothingWaitingFailsRatherThanMakeUpAByte) {
+    open_line();
+    EXPECT_EQ(failure_of([&] { line.read(); }), message::kInputPastEnd);
+}
+
+TEST_F(SerialLineOverPty, SecondOpenOfTheSamePortFailsAndNamesTheProgramHoldingIt) {
+    open_line();
+    std::string program;
+    std::getline(std::ifstream("/proc/self/comm"), program);
+    TermiosSerialLine second;
+    EXPECT_EQ(failure_of([&] { second.open(device_string_for(link)); }),
+              "Device unavailable: " + link + " is in use by " + program + " (pid " +
+                  std::to_string(getpid()) + ")");
+    // The first line still works.
+    pty.write("ok");
+    EXPECT_TRUE(eventually([&] { return line.bytes_waiting() == 2; }));
+}
+
+TEST_F(SerialLineOverPty, SurvivesTheFarEndGoingAwayAndReopensThePathWhenItIsBack) {
+    open_line();
+    pty.write("before");
+    ASSERT_TRUE(eventually([&] { return line.bytes_waiting() == 6; }));
+
+    pty.close();
+    ASSERT_TRUE(eventually([&] { return !line.connected(); }));
+    EXPECT_EQ(read_all(line), "before");  // what had arrived is kept
+    EXPECT_EQ(line.bytes_waiting(), 0u);
+    EXPECT_EQ(failure_of([&] { line.write("x"); }), message::kDeviceIoError);
+
+    PtyPair back;
+    ASSERT_GE(back.master(), 0);
+    testing::point_symlink(link, back.slave_path());
+    ASSERT_TRUE(eventually([&] { return line.connected(); }));
+    back.write("after");
+    ASSERT_TRUE(eventually([&] { return line.bytes_waiting() == 5; }));
+    EXPECT_EQ(read_all(line), "after");
+    line.write("*CLS\r");
+    EXPECT_EQ(back.read(5, 2s), "*CLS\r");
+}
+
+TEST_F(SerialLineOverPty, ClosedLineHasNothingWaitingAndRefusesWrites) {
+    open_line();
+    line.close();
+    line.close();  // a second close does nothing
+    EXPECT_FALSE(line.is_open());
+    EXPECT_EQ(line.bytes_waiting(), 0u);
+    EXPECT_EQ(failure_of([&] { line.write("x"); }), message::kDeviceIoError);
+}
+
+TEST(TermiosSerialLine, OpenFailsForMissingDevicesAndFilesThatAreNoDevice) {
+    TempDir dir;
+    const std::string plain_file = dir.path() + "/RIVO.SET";
+    std::ofstream(plain_file) << "not a device\n";
+    TermiosSerialLine line;
+    EXPECT_EQ(failure_of([&] { line.open(device_string_for(dir.path() + "/missing")); }),
+              message::kDeviceUnavailable);
+    EXPECT_EQ(failure_of([&] { line.open(device_string_for(plain_file)); }),
+              message::kDeviceUnavailable);
+    EXPECT_EQ(failure_of([&] { line.open(device_string_for(plain_file, "115200")); }),
+              message::kBadFileName);
+    EXPECT_FALSE(line.is_open());
+}
+
+}  // namespace
+}  // namespace rivo
