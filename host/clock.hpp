@@ -7,7 +7,7 @@ namespace rivo {
 // Time as the monitor sees it. The real clock reads the system; the fake one is moved by hand
 // and by every sleep, so a whole day of monitoring runs in fake time in one test process.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
 
     // Seconds since local midnight, with hundredths, back to 0 at midnight.

@@ -8,7 +8,7 @@ class Screen;
 
 // The window and the keyboard. The real console is an SDL2 window; tests use scripted keys.
 class Console {
-public:
+  public:
     virtual ~Console() = default;
 
     // Switches to the graphics screen: opens the 640x480 window. Fails with a clear message

@@ -9,7 +9,7 @@ namespace rivo {
 // The serial line to the receiver. The real one is termios with a background reader thread
 // filling a 4096-byte receive queue; tests use a scripted fake.
 class SerialLine {
-public:
+  public:
     static constexpr std::size_t kReceiveQueueBytes = 4096;
 
     virtual ~SerialLine() = default;
