@@ -1,0 +1,52 @@
+# Install rules for what goes beside the two programs (manual pages, the example settings
+# file, the user's README) and the Debian package that carries all of it.
+#
+#   cmake --install <build>             installs under CMAKE_INSTALL_PREFIX (/usr/local)
+#   cd <build> && cpack -G DEB          makes rivo_<version>_<arch>.deb, installing under /usr
+
+# Manual pages are installed gzip-compressed, as Debian keeps them; -n leaves the name and
+# time stamp out so that the same page always gives the same bytes.
+find_program(RIVO_GZIP gzip REQUIRED)
+set(rivo_man_pages rivo-monitor.1 rivo-sim.1)
+set(rivo_man_compressed)
+foreach(page IN LISTS rivo_man_pages)
+  set(source ${PROJECT_SOURCE_DIR}/man/${page})
+  set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${RIVO_GZIP} -9 -n -c ${source} > ${compressed}
+    DEPENDS ${source}
+    COMMENT "Compressing manual page ${page}"
+    VERBATIM)
+  list(APPEND rivo_man_compressed ${compressed})
+endforeach()
+add_custom_target(rivo_man_pages ALL DEPENDS ${rivo_man_compressed})
+install(FILES ${rivo_man_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${PROJECT_SOURCE_DIR}/doc/RIVO.SET.example ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package.
+set(CPACK_PACKAGE_NAME rivo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "rivo developers")
+set(CPACK_PACKAGE_CONTACT "rivo developers <rivo@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "status monitor for a GPS-disciplined reference receiver, with a receiver simulator")
+set(CPACK_PACKAGE_DESCRIPTION
+    "rivo-monitor polls a GPS-disciplined reference receiver on a serial line (SCPI text\n\
+commands) and draws a 640x480, 16-colour picture of its health: status panel, strip charts\n\
+of the 1PPS phase, EFC and satellite counts, sky plot and signal bars. rivo-sim simulates\n\
+such a receiver on a pseudo-terminal, so that the monitor can be tried without hardware.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "rivo developers <rivo@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The run-time libraries (SDL2, libpng, the C++ library) come from what the binaries link.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Debug information stays in the build tree; the package carries stripped programs.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+include(CPack)
