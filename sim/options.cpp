@@ -38,6 +38,8 @@ std::string usage_text() {
            "                       (default 9600)\n"
            "  --record FILE        log every byte received, one line each:\n"
            "                       seconds since start, then the byte in hex\n"
+           "  --record-sent FILE   log every byte sent, one line each: CLOCK_MONOTONIC\n"
+           "                       seconds when it was written, then the byte in hex\n"
            "  --fault KIND@SECONDS[:N]\n"
            "                       inject a fault SECONDS after start (repeatable):\n"
            "                       noise@T:N     N random bytes (default 500)\n"
@@ -69,8 +71,8 @@ OptionsParse parse_options(const std::vector<std::string>& args) {
             continue;
         }
         const bool known = name == "--link" || name == "--scenario" || name == "--seed" ||
-                           name == "--speed" || name == "--record" || name == "--fault" ||
-                           name == "--duration";
+                           name == "--speed" || name == "--record" || name == "--record-sent" ||
+                           name == "--fault" || name == "--duration";
         if (!known) return failure("unknown option \"" + name + "\" (see --help)");
         if (!value) {
             if (i + 1 >= args.size()) return failure(name + " needs a value (see --help)");
@@ -102,6 +104,9 @@ OptionsParse parse_options(const std::vector<std::string>& args) {
         } else if (name == "--record") {
             if (text.empty()) return failure("--record needs a file name");
             options.record_path = text;
+        } else if (name == "--record-sent") {
+            if (text.empty()) return failure("--record-sent needs a file name");
+            options.sent_record_path = text;
         } else if (name == "--fault") {
             FaultParse parsed = parse_fault(text);
             if (!parsed.fault) return failure(parsed.error);

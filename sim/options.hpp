@@ -15,8 +15,9 @@ struct Options {
     std::string link_path;  // empty: a fresh temporary folder holds the link
     Scenario scenario = Scenario::steady;
     std::uint64_t seed = 1;
-    long long speed_bps = 9600;  // output is paced at speed / 10 bytes per second
-    std::string record_path;     // empty: nothing recorded
+    long long speed_bps = 9600;    // output is paced at speed / 10 bytes per second
+    std::string record_path;       // empty: nothing recorded
+    std::string sent_record_path;  // empty: nothing recorded
     std::vector<Fault> faults;
     double duration_s = 0;  // 0: until SIGINT or SIGTERM
     bool help = false;

@@ -51,6 +51,7 @@ bool PacedOutput::write_due(int fd, double now_s) {
             return false;
         }
         const auto count = static_cast<std::size_t>(written);
+        if (on_written_) on_written_(std::string_view(chunk.bytes).substr(chunk.sent, count));
         chunk.sent += count;
         if (chunk.paced) next_byte_s_ += static_cast<double>(count) * byte_time_s_;
         if (chunk.sent == chunk.bytes.size()) {

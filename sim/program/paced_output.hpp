@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace rivo::sim {
 
@@ -25,6 +27,10 @@ class PacedOutput {
     std::optional<double> next_wake_s() const;
     // The terminal was full at the last write: wait until it can take more.
     bool waiting_for_room() const { return waiting_for_room_; }
+    // Told of the bytes of every successful write, as they went out.
+    void set_on_written(std::function<void(std::string_view)> on_written) {
+        on_written_ = std::move(on_written);
+    }
 
   private:
     struct Chunk {
@@ -37,6 +43,7 @@ class PacedOutput {
     std::deque<Chunk> chunks_;
     double next_byte_s_ = 0;  // when the next paced byte may go
     bool waiting_for_room_ = false;
+    std::function<void(std::string_view)> on_written_;
 };
 
 }  // namespace rivo::sim

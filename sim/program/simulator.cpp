@@ -45,10 +45,20 @@ Simulator::Simulator(const Options& options, int stop_fd)
       started_s_(monotonic_s()),
       receiver_(config_for(options)),
       record_(options.record_path),
+      sent_record_(options.sent_record_path),
       link_(options.link_path),
       terminal_(std::make_unique<PseudoTerminal>()),
       output_(10.0 / static_cast<double>(options.speed_bps)) {
     for (const Fault& fault : options.faults) faults_.add(fault);
+    if (!options.sent_record_path.empty()) {
+        // Stamped with the monotonic clock itself, not the time since start, so that it lines
+        // up with the monitor's own marks.
+        output_.set_on_written([this](std::string_view bytes) {
+            const double now_s = monotonic_s();
+            for (const char byte : bytes) sent_record_.add(now_s, static_cast<unsigned char>(byte));
+            sent_record_.flush();
+        });
+    }
     link_.point_at(terminal_->far_path());
     std::printf("%s\n", link_.path().c_str());
     std::fflush(stdout);

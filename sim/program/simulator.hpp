@@ -38,6 +38,7 @@ class Simulator {
     Receiver receiver_;
     FaultSchedule faults_;
     ByteRecord record_;
+    ByteRecord sent_record_;
     LinkPath link_;
     std::unique_ptr<PseudoTerminal> terminal_;
     PacedOutput output_;

@@ -18,10 +18,10 @@ TEST(SimOptions, DefaultsWithoutArguments) {
 }
 
 TEST(SimOptions, ReadsEveryOptionInBothSpellings) {
-    const OptionsParse parsed =
-        parse_options({"--link", "/tmp/x/tty", "--scenario=holdover", "--seed",
-                       "18446744073709551615", "--speed=19200", "--record", "rec.txt", "--fault",
-                       "noise@30:500", "--fault=hangup@90", "--duration", "12.5", "--help"});
+    const OptionsParse parsed = parse_options(
+        {"--link", "/tmp/x/tty", "--scenario=holdover", "--seed", "18446744073709551615",
+         "--speed=19200", "--record", "rec.txt", "--record-sent=sent.txt", "--fault",
+         "noise@30:500", "--fault=hangup@90", "--duration", "12.5", "--help"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const Options& o = *parsed.options;
     EXPECT_EQ(o.link_path, "/tmp/x/tty");
@@ -29,6 +29,7 @@ TEST(SimOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(o.seed, 18446744073709551615u);
     EXPECT_EQ(o.speed_bps, 19200);
     EXPECT_EQ(o.record_path, "rec.txt");
+    EXPECT_EQ(o.sent_record_path, "sent.txt");
     ASSERT_EQ(o.faults.size(), 2u);
     EXPECT_EQ(o.faults[1].kind, FaultKind::hang_up);
     EXPECT_EQ(o.faults[1].amount, 5);
@@ -51,6 +52,7 @@ TEST(SimOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--fault", "noise@x"}, "fault \"noise@x\""},
         {{"--duration", "-3"}, "--duration needs seconds"},
         {{"--link="}, "--link needs a path"},
+        {{"--record-sent", ""}, "--record-sent needs a file name"},
         {{"stray"}, "unknown option \"stray\""},
     };
     for (const Row& row : rows) {
