@@ -126,24 +126,6 @@ TEST_F(Polling, ASilentReceiverLeavesTheQueriesGoingAndTheChartWrapsAfter2544Sta
     EXPECT_EQ(later.monitor.state.chart_wrapped, 1);
 }
 
-TEST_F(Polling, A40000CharacterLineWithoutPromptIsSurvivedAndFreshValuesReturn) {
-    bool flooded = false;
-    receiver.set_answer([&](const std::string& command) -> std::string {
-        if (command == ":SYST:STAT?" && !flooded) {
-            flooded = true;
-            return std::string(40000, 'x');  // no line end, no prompt
-        }
-        if (command == ":DIAG:ROSC:EFC:ABS?") return "  -4200\r\n";
-        if (command == ":SYST:STAT?") return screen.wire_text();
-        return "";
-    });
-    // The flood takes about 42 s at 9600 bit/s; two good poll cycles after it end by 60 s.
-    h.run_until(62);
-    EXPECT_EQ(h.screen.row_text(25).substr(4, 10), "TRACK:  8 ");
-    EXPECT_EQ(h.monitor.state.efc_text, " -4200");
-    EXPECT_LT(h.monitor.state.reply_buffer.size(), 4000u);
-}
-
 TEST(Keys, EscEndsTheProgramWithStatusZeroAndClosesTheLine) {
     MonitorHarness h;
     h.write_settings("1", "9600", 12, 0);

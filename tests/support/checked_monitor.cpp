@@ -1,0 +1,63 @@
+#include "tests/support/checked_monitor.hpp"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/monitor_program.hpp"
+#include "host/failure.hpp"
+#include "link/reply_gathering.hpp"
+
+namespace rivo::testing {
+
+CheckedMonitor::CheckedMonitor(const std::string& settings_bytes,
+                               double start_seconds_since_midnight)
+    : clock(start_seconds_since_midnight) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rivo-checked.XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
+    host.settings_path = folder_ + "/RIVO.SET";
+    std::ofstream(host.settings_path, std::ios::binary) << settings_bytes;
+    console.set_present_hook([this] {
+        ++check_points_;
+        check_record(false);
+        stop_if_due();
+    });
+    console.set_poll_hook([this] {
+        check_record(true);
+        stop_if_due();
+        if (key_poll_action_) key_poll_action_();
+        stop_if_due();
+    });
+}
+
+CheckedMonitor::~CheckedMonitor() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+int CheckedMonitor::run(double limit_s) {
+    limit_s_ = limit_s;
+    return run_monitor(monitor, errors);
+}
+
+void CheckedMonitor::check_record(bool at_key_poll) {
+    if (!monitor.flow.recovery_installed()) return;
+    const State& s = monitor.state;
+    const auto broken = [this](const char* rule) {
+        broken_ = rule;
+        throw ProgramEnd{kStopped};
+    };
+    if (s.reply_buffer.size() > kReplyBufferLimit) broken("reply buffer past its bound");
+    if (!(s.chart_column >= 3 && s.chart_column <= 639)) broken("chart column outside 3..639");
+    if (s.query_toggle != 0 && s.query_toggle != 1) broken("query toggle neither 0 nor 1");
+    if (s.reply_complete != 0 && s.reply_complete != 1) broken("reply-complete flag not 0 or 1");
+    if (at_key_poll && s.reply_complete != 1) broken("reply-complete flag 0 at a key poll");
+    if (check_points_ > kMostCheckPoints) broken("too many check points: the run does not end");
+}
+
+void CheckedMonitor::stop_if_due() {
+    if (clock.now() >= limit_s_) throw ProgramEnd{kStopped};
+}
+
+}  // namespace rivo::testing
