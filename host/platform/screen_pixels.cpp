@@ -1,24 +1,58 @@
 #include "host/platform/screen_pixels.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "host/screen.hpp"
 
 namespace rivo {
 
-void screen_to_argb(const Screen& screen, std::span<std::uint32_t> out) {
+namespace {
+
+constexpr std::size_t kRowPixels = kScreenWidth;
+constexpr std::size_t kPixels = kRowPixels * kScreenHeight;
+
+bool rows_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * kRowPixels;
+    return std::memcmp(a.data() + at, b.data() + at, kRowPixels) == 0;
+}
+
+}  // namespace
+
+void screen_rows_to_argb(const Screen& screen, int first_y, int last_y,
+                         std::span<std::uint32_t> out) {
+    if (out.size() < kPixels) return;
+    first_y = std::max(first_y, 0);
+    last_y = std::min(last_y, kScreenHeight - 1);
+    if (first_y > last_y) return;
     std::array<std::uint32_t, 16> colours{};
     for (int i = 0; i < 16; ++i) {
         const Rgb rgb = screen.rgb(i);
         colours[static_cast<std::size_t>(i)] =
             0xFF000000u | std::uint32_t{rgb.red} << 16 | std::uint32_t{rgb.green} << 8 | rgb.blue;
     }
-    constexpr std::size_t kPixels = std::size_t{kScreenWidth} * kScreenHeight;
-    const std::size_t count = out.size() < kPixels ? out.size() : kPixels;
     const std::uint8_t* pixels = screen.pixels();
+    const std::size_t begin = static_cast<std::size_t>(first_y) * kRowPixels;
+    const std::size_t end = static_cast<std::size_t>(last_y + 1) * kRowPixels;
     // Indices are 0-15 by the screen's own rule; the mask keeps a stray value in the table.
-    for (std::size_t i = 0; i < count; ++i) out[i] = colours[pixels[i] & 0x0F];
+    for (std::size_t i = begin; i < end; ++i) out[i] = colours[pixels[i] & 0x0F];
+}
+
+void screen_to_argb(const Screen& screen, std::span<std::uint32_t> out) {
+    screen_rows_to_argb(screen, 0, kScreenHeight - 1, out);
+}
+
+std::optional<RowBand> changed_rows(std::span<const std::uint8_t> now,
+                                    std::span<const std::uint8_t> before) {
+    if (now.size() < kPixels || before.size() < kPixels) return RowBand{0, kScreenHeight - 1};
+    int first = 0;
+    while (first < kScreenHeight && rows_equal(now, before, first)) ++first;
+    if (first == kScreenHeight) return std::nullopt;
+    int last = kScreenHeight - 1;
+    while (last > first && rows_equal(now, before, last)) --last;
+    return RowBand{first, last};
 }
 
 }  // namespace rivo

@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "core/trace.hpp"
 #include "host/failure.hpp"
@@ -16,6 +18,7 @@ namespace rivo {
 namespace {
 
 constexpr int kBytesPerPixel = 4;
+constexpr double kEventPumpInterval_s = 1.0 / 60;
 
 // Keys without a character, as the PC keyboard's scan codes.
 std::optional<unsigned char> pc_scan_code(SDL_Scancode key) {
@@ -93,15 +96,16 @@ int fitting_scale() {
     return std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
 }
 
-double seconds_now() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) /
-           static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
 }  // namespace
 
 SdlConsole::~SdlConsole() {
     restore();
+}
+
+double SdlConsole::seconds_now() const {
+    if (clock_ != nullptr) return clock_->monotonic_s();
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 void SdlConsole::open_graphics() {
@@ -129,17 +133,23 @@ void SdlConsole::open_graphics() {
         fail("Cannot open the monitor window: " + reason);
     }
     argb_.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+    shown_pixels_.assign(argb_.size(), 0);
+    shown_screen_ = nullptr;
     pacer_ = PresentPacer{};
     SDL_StartTextInput();
 }
 
 void SdlConsole::present(const Screen& screen) {
-    pump_events();
     if (renderer_ == nullptr) return;
     const double now_s = seconds_now();
+    // present() comes from every check point, many times a second; the window's own events
+    // (exposure, resizing, closing) need looking at only about as often as it is redrawn.
+    if (!(now_s - last_pump_s_ < kEventPumpInterval_s)) {
+        pump_events();
+        last_pump_s_ = now_s;
+    }
     if (!pacer_.due(&screen, screen.change_count(), now_s)) return;
-    screen_to_argb(screen, argb_);
-    SDL_UpdateTexture(texture_, nullptr, argb_.data(), kScreenWidth * kBytesPerPixel);
+    update_texture(screen);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -148,16 +158,38 @@ void SdlConsole::present(const Screen& screen) {
     pacer_.presented(&screen, screen.change_count(), now_s);
 }
 
+// Sends the window only the band of rows that changed since the last present: a typed or
+// echoed character touches 16 rows of 480. A new palette or another screen redoes it all.
+void SdlConsole::update_texture(const Screen& screen) {
+    const std::span<const std::uint8_t> pixels(screen.pixels(), shown_pixels_.size());
+    std::array<std::uint32_t, 16> palette{};
+    for (int i = 0; i < 16; ++i) palette[static_cast<std::size_t>(i)] = screen.palette(i);
+    std::optional<RowBand> band = RowBand{0, kScreenHeight - 1};
+    if (&screen == shown_screen_ && palette == shown_palette_) {
+        band = changed_rows(pixels, shown_pixels_);
+    }
+    shown_screen_ = &screen;
+    shown_palette_ = palette;
+    if (!band) return;
+    screen_rows_to_argb(screen, band->first_y, band->last_y, argb_);
+    const auto first = static_cast<std::size_t>(band->first_y) * kScreenWidth;
+    const auto count = static_cast<std::size_t>(band->last_y - band->first_y + 1) * kScreenWidth;
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(first), count,
+                shown_pixels_.begin() + static_cast<std::ptrdiff_t>(first));
+    const SDL_Rect rows{0, band->first_y, kScreenWidth, band->last_y - band->first_y + 1};
+    SDL_UpdateTexture(texture_, &rows, argb_.data() + first, kScreenWidth * kBytesPerPixel);
+}
+
 std::string SdlConsole::poll_key() {
-    pump_events();
+    if (keys_.empty()) pump_events();
     if (keys_.empty()) return {};
     std::string key = std::move(keys_.front());
     keys_.pop_front();
     return key;
 }
 
+// The events are looked at by poll_key() and present(), which every waiting loop calls.
 bool SdlConsole::close_requested() {
-    pump_events();
     return close_requested_;
 }
 
@@ -202,6 +234,7 @@ void SdlConsole::take_event(const SDL_Event& event) {
             return;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
+            shown_screen_ = nullptr;  // the texture's contents may be lost: send them all
             pacer_.redraw_needed();
             return;
         case SDL_KEYDOWN: {

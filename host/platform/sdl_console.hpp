@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "host/clock.hpp"
 #include "host/console.hpp"
 #include "host/platform/present_pacer.hpp"
 
@@ -25,6 +27,8 @@ class SdlConsole : public Console {
     static constexpr const char* kWindowTitle = "rivo - receiver status monitor";
 
     SdlConsole() = default;
+    // Paces presents by this clock's steady time instead of SDL's counter.
+    explicit SdlConsole(Clock& clock) : clock_(&clock) {}
     ~SdlConsole() override;
     SdlConsole(const SdlConsole&) = delete;
     SdlConsole& operator=(const SdlConsole&) = delete;
@@ -34,7 +38,7 @@ class SdlConsole : public Console {
     void open_graphics() override;
     void present(const Screen& screen) override;
     std::string poll_key() override;
-    bool close_requested() override;
+    bool close_requested() override;  // as of the last look at the window's events
     void discard_keys() override;
     void restore() override;
 
@@ -45,16 +49,23 @@ class SdlConsole : public Console {
     void pump_events();
     void take_event(const SDL_Event& event);
     void take_text(const char* utf8);
+    double seconds_now() const;
+    void update_texture(const Screen& screen);
 
+    Clock* clock_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     bool sdl_started_ = false;
     int scale_ = 1;
-    std::vector<std::uint32_t> argb_;
+    std::vector<std::uint32_t> argb_;         // the window's copy of the picture
+    std::vector<std::uint8_t> shown_pixels_;  // the palette indices it was made from
+    std::array<std::uint32_t, 16> shown_palette_{};
+    const Screen* shown_screen_ = nullptr;
     PresentPacer pacer_;
     std::deque<std::string> keys_;
     bool close_requested_ = false;
+    double last_pump_s_ = 0;
 };
 
 }  // namespace rivo

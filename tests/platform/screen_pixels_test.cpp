@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "host/screen.hpp"
@@ -26,6 +27,36 @@ TEST(ScreenPixels, TurnsPaletteIndicesIntoTheirPaletteColours) {
     EXPECT_EQ(argb[1], expected(12));
     EXPECT_EQ(argb.back(), expected(0));
     EXPECT_EQ(argb[1], 0xFFFF5555u);  // light red, 63 21 21, as 8-bit levels
+}
+
+}  // namespace
+}  // namespace rivo
+
+namespace rivo {
+namespace {
+
+TEST(ScreenPixels, ChangedRowsSpanFromTheFirstToTheLastRowThatDiffers) {
+    Screen screen;
+    const std::vector<std::uint8_t> before(screen.pixels(),
+                                           screen.pixels() + kScreenWidth * kScreenHeight);
+    EXPECT_FALSE(changed_rows({screen.pixels(), before.size()}, before));
+    screen.point(5, 17, 3);
+    screen.point(639, 40, 3);
+    const std::optional<RowBand> band = changed_rows({screen.pixels(), before.size()}, before);
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->first_y, 17);
+    EXPECT_EQ(band->last_y, 40);
+}
+
+TEST(ScreenPixels, ConvertingABandLeavesTheOtherRowsAlone) {
+    Screen screen;
+    screen.filled_box(0, 0, 639, 479, 12);
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 7);
+    screen_rows_to_argb(screen, 10, 11, argb);
+    EXPECT_EQ(argb[9 * kScreenWidth + 639], 7u);
+    EXPECT_EQ(argb[10 * kScreenWidth], 0xFFFF5555u);
+    EXPECT_EQ(argb[11 * kScreenWidth + 639], 0xFFFF5555u);
+    EXPECT_EQ(argb[12 * kScreenWidth], 7u);
 }
 
 }  // namespace
