@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # fault_recovery.sh KIND AMOUNT: the monitor survives one fault of the line, injected by the
 # simulator 20 s into the run, and shows fresh values again within two poll cycles once good
-# replies come back. "Fresh" means the panel shows, row for row, a status answer that the
-# receiver gave after the fault had ended. Prints the recovery time: seconds from the fault's
+# replies come back (for a fault that puts bytes on the line: once those bytes and the replies
+# queued behind them have gone out). "Fresh" means the panel shows, row for row, a status
+# answer that the receiver gave after the fault had ended. Prints the recovery time: seconds from the fault's
 # end to the first capture showing such a panel, and to the hand-over of that answer as the
 # record tells it (the echo of the next EFC query).
 . "$(dirname "$0")/lib.sh"
@@ -10,11 +11,12 @@
 kind=$1
 amount=$2
 fault_at_s=20
-bytes_per_s=960  # 9600 bits/s, ten bits a byte
+# Faults that put bytes on the line end when the simulator has sent them and the echoes and
+# answers queued behind them: only then do good replies come back (rivo_e2e_check linefree).
 case "$kind" in
-    noise) fault_end_s=$(awk -v a="$amount" -v t=$fault_at_s -v r=$bytes_per_s 'BEGIN { print t + a / r }') ;;
-    longline) fault_end_s=$(awk -v a="$amount" -v t=$fault_at_s -v r=$bytes_per_s 'BEGIN { print t + (a + 2) / r }') ;;
-    burst) fault_end_s=$fault_at_s ;;
+    noise) line_bytes=$amount paced=1 ;;
+    longline) line_bytes=$((amount + 2)) paced=1 ;;
+    burst) line_bytes=$amount paced=0 ;;
     silence | hangup) fault_end_s=$((fault_at_s + amount)) ;;
     *) echo "unknown fault $kind" >&2; exit 2 ;;
 esac
@@ -33,7 +35,8 @@ shown_after() {
     capture live
     local result
     result=$("$RIVO_CHECK" shown "$record" "$scenario" "$seed" "$out/live.png") || {
-        echo "$result" >>"$out/shown.log"
+        echo "$(sim_time) $result" >>"$out/shown.log"
+        cp "$out/live.png" "$out/disagreeing.png"  # the latest panel that did not add up
         return 1
     }
     echo "$(sim_time) $result" >>"$out/shown.log"
@@ -47,7 +50,16 @@ until shown_after 0; do
 done
 say "panel live before the fault: $(tail -n 1 "$out/shown.log")"
 
-while awk -v now="$(sim_time)" -v end="$fault_end_s" 'BEGIN { exit !(now < end) }'; do sleep 0.5; done
+before() { awk -v now="$(sim_time)" -v end="$1" 'BEGIN { exit !(now < end + 0.5) }'; }
+if [ -n "${line_bytes:-}" ]; then
+    fault_end_s=$fault_at_s
+    while before "$fault_end_s"; do
+        sleep 0.5
+        fault_end_s=$("$RIVO_CHECK" linefree "$record" "$scenario" "$seed" $fault_at_s "$line_bytes" $paced)
+    done
+else
+    while before "$fault_end_s"; do sleep 0.5; done
+fi
 say "fault $kind:$amount over at ${fault_end_s} s"
 recovered_s=""
 while :; do
@@ -65,7 +77,7 @@ record_s=$(awk -v end="$fault_end_s" '$1 != "linefeed" && $2 >= 0 {
         else if ($4 == ":DIAG:ROSC:EFC:ABS?" && asked) { printf "%.1f", $2 - end; exit }
     }' "$out/commands.txt")
 [ -n "$recovered_s" ] || fail "no fresh panel within $((limit_s + 10)) s of the fault's end (see $out/shown.log)"
-echo "RECOVERY $kind:$amount window ${recovered_s} s, record ${record_s:-?} s (limit ${limit_s} s)"
+echo "RECOVERY $kind:$amount ${recovered_s} s to a fresh panel in the window (the record allows a hand-over from ${record_s:-?} s; limit ${limit_s} s)"
 awk -v r="$recovered_s" -v l=$limit_s 'BEGIN { exit !(r <= l) }' ||
     fail "fresh values only ${recovered_s} s after the fault's end"
 kill -0 "$monitor_pid" 2>/dev/null || fail "rivo-monitor ended"

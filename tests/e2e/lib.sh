@@ -68,7 +68,7 @@ write_settings() {
 start_monitor() {
     (cd "$work" && exec "$RIVO_MONITOR") >"$out/monitor.out" 2>"$out/monitor.err" &
     monitor_pid=$!
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do  # 30 s: a loaded machine starts SDL slowly
         window=$(xdotool search --name "$kWindowTitle" 2>/dev/null | head -n 1 || true)
         [ -n "$window" ] && return 0
         kill -0 "$monitor_pid" 2>/dev/null || { cat "$out/monitor.err"; fail "rivo-monitor ended early"; }

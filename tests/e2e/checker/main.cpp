@@ -10,6 +10,9 @@
 //   replay RECORD SCENARIO SEED PNG the shown answer, then the whole picture rebuilt from every
 //                                   report of a plain run: "replay ok N" or what differs
 //   text PNG COLOUR TEXT [ROW]      where TEXT stands in colour COLOUR: "found ROW COLUMN"
+//   linefree RECORD SCENARIO SEED AT BYTES PACED
+//                                   when the simulator's line was free again after a fault
+//                                   of BYTES at AT s (PACED 0 for a burst), in seconds
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -18,6 +21,7 @@
 #include "sim/scenario.hpp"
 #include "tests/e2e/checker/byte_record.hpp"
 #include "tests/e2e/checker/expected_picture.hpp"
+#include "tests/e2e/checker/line_backlog.hpp"
 #include "tests/e2e/checker/window_picture.hpp"
 
 namespace {
@@ -32,7 +36,8 @@ int usage() {
         "usage: rivo_e2e_check commands RECORD\n"
         "       rivo_e2e_check shown RECORD SCENARIO SEED WINDOW.png\n"
         "       rivo_e2e_check replay RECORD SCENARIO SEED WINDOW.png\n"
-        "       rivo_e2e_check text WINDOW.png COLOUR TEXT [ROW]\n",
+        "       rivo_e2e_check text WINDOW.png COLOUR TEXT [ROW]\n"
+        "       rivo_e2e_check linefree RECORD SCENARIO SEED AT BYTES PACED\n",
         stderr);
     return kUsage;
 }
@@ -138,6 +143,19 @@ int find_text(const std::vector<std::string>& args) {
     return kFailed;
 }
 
+int line_free(const std::vector<std::string>& args) {
+    const auto scenario = rivo::sim::scenario_named(args[1]);
+    if (!scenario) {
+        std::fprintf(stderr, "rivo_e2e_check: unknown scenario '%s'\n", args[1].c_str());
+        return kUsage;
+    }
+    constexpr double kByteTime_s = 10.0 / 9600;  // the simulator's pace at 9600 bits/s
+    const LineFault fault{std::stod(args[3]), std::stoll(args[4]), args[5] != "0"};
+    std::printf("%.3f\n", line_free_after(read_byte_record(args[0]), *scenario,
+                                          std::stoull(args[2]), fault, kByteTime_s));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +166,7 @@ int main(int argc, char** argv) {
         if (command == "commands" && args.size() == 1) return list_commands(args[0]);
         if (command == "shown" && args.size() == 4) return check_shown(args, false);
         if (command == "replay" && args.size() == 4) return check_shown(args, true);
+        if (command == "linefree" && args.size() == 6) return line_free(args);
         if (command == "text" && (args.size() == 3 || args.size() == 4)) return find_text(args);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "rivo_e2e_check: %s\n", error.what());
