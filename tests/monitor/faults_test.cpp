@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,10 @@ const LineFault kLineFaults[] = {
      }},
 };
 
+void PrintTo(const LineFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
 class LineFaults : public ::testing::TestWithParam<LineFault> {};
 
 TEST_P(LineFaults, TheMonitorKeepsRunningAndShowsFreshValuesWithinTwoPollCycles) {
@@ -228,6 +233,10 @@ const SettingsCase kSettingsCases[] = {
     {"huge_character_delay", "1\r\n9600\r\n12\r\n1e30\r\n0\r\n", 12, "", false},
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SettingsFiles : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(SettingsFiles, RunOrEndWithAClearReportButNeverCrash) {
@@ -286,6 +295,10 @@ const SpeedCase kSpeedCases[] = {
     {"hexadecimal_then_empty", "0x1F\r\r", 12, 3},
     {"control_and_high_bytes_then_number", "\x01\x7f\xff\xe9\t\r\0;22\r"s, 22, 6},
 };
+
+void PrintTo(const SpeedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SpeedPrompt : public ::testing::TestWithParam<SpeedCase> {};
 
