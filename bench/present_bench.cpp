@@ -1,10 +1,13 @@
-// Cost of presenting a frame through the palette: the palette-to-ARGB conversion the window
-// does before every present, on a screen showing the frame and a status report's worth of
-// drawing. No window is opened.
+// Cost of presenting a frame through the palette, without a window: the whole picture turned
+// into ARGB (the first present, a new palette), and the usual present after one echoed
+// character: finding the band of rows that changed and converting only that band.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "host/platform/screen_pixels.hpp"
@@ -12,9 +15,8 @@
 
 namespace {
 
-void ScreenToArgb(benchmark::State& state) {
-    rivo::Screen screen;
-    // A busy picture, so the conversion meets every colour.
+// A busy picture, so the conversion meets every colour.
+void draw_busy_picture(rivo::Screen& screen) {
     for (int i = 0; i < 16; ++i) {
         screen.line(0, i * 30, rivo::kScreenWidth - 1, i * 30 + 29, i);
         screen.set_palette(i, static_cast<std::uint32_t>(0x010203 * i));
@@ -22,6 +24,11 @@ void ScreenToArgb(benchmark::State& state) {
     screen.set_colour(15);
     screen.locate(24, 5);
     screen.print("1PPS TI:  +3.2 ns");
+}
+
+void ScreenToArgb(benchmark::State& state) {
+    rivo::Screen screen;
+    draw_busy_picture(screen);
     std::vector<std::uint32_t> argb(std::size_t{rivo::kScreenWidth} * rivo::kScreenHeight);
     for (auto _ : state) {
         rivo::screen_to_argb(screen, argb);
@@ -32,5 +39,36 @@ void ScreenToArgb(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(argb.size()) * 4);
 }
 BENCHMARK(ScreenToArgb)->Unit(benchmark::kMicrosecond);
+
+void EchoedCharacterBand(benchmark::State& state) {
+    rivo::Screen screen;
+    draw_busy_picture(screen);
+    const std::size_t pixel_count = std::size_t{rivo::kScreenWidth} * rivo::kScreenHeight;
+    std::vector<std::uint8_t> shown(screen.pixels(), screen.pixels() + pixel_count);
+    std::vector<std::uint32_t> argb(pixel_count);
+    rivo::screen_to_argb(screen, argb);
+    int column = 60;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // One echoed character at row 21: 16 rows of pixels change.
+        screen.locate(21, column);
+        screen.print(column % 2 == 0 ? ":" : "S");
+        column = column == 79 ? 60 : column + 1;
+        state.ResumeTiming();
+        const std::span<const std::uint8_t> now(screen.pixels(), pixel_count);
+        const std::optional<rivo::RowBand> band = rivo::changed_rows(now, shown);
+        if (band) {
+            rivo::screen_rows_to_argb(screen, band->first_y, band->last_y, argb);
+            const auto first = static_cast<std::size_t>(band->first_y) * rivo::kScreenWidth;
+            const auto count =
+                static_cast<std::size_t>(band->last_y - band->first_y + 1) * rivo::kScreenWidth;
+            std::copy_n(now.begin() + static_cast<std::ptrdiff_t>(first), count,
+                        shown.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+        benchmark::DoNotOptimize(argb.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(EchoedCharacterBand)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
