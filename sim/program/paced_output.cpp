@@ -51,7 +51,8 @@ bool PacedOutput::write_due(int fd, double now_s) {
             return false;
         }
         const auto count = static_cast<std::size_t>(written);
-        if (on_written_) on_written_(std::string_view(chunk.bytes).substr(chunk.sent, count));
+        if (on_written_)
+            on_written_(std::string_view(chunk.bytes).substr(chunk.sent, count), now_s);
         chunk.sent += count;
         if (chunk.paced) next_byte_s_ += static_cast<double>(count) * byte_time_s_;
         if (chunk.sent == chunk.bytes.size()) {

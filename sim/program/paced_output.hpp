@@ -27,8 +27,9 @@ class PacedOutput {
     std::optional<double> next_wake_s() const;
     // The terminal was full at the last write: wait until it can take more.
     bool waiting_for_room() const { return waiting_for_room_; }
-    // Told of the bytes of every successful write, as they went out.
-    void set_on_written(std::function<void(std::string_view)> on_written) {
+    // Told of the bytes of every successful write and of the now_s of the write_due call that
+    // wrote them: a time taken before the write, as the far end may read them at once.
+    void set_on_written(std::function<void(std::string_view, double)> on_written) {
         on_written_ = std::move(on_written);
     }
 
@@ -43,7 +44,7 @@ class PacedOutput {
     std::deque<Chunk> chunks_;
     double next_byte_s_ = 0;  // when the next paced byte may go
     bool waiting_for_room_ = false;
-    std::function<void(std::string_view)> on_written_;
+    std::function<void(std::string_view, double)> on_written_;
 };
 
 }  // namespace rivo::sim

@@ -52,10 +52,11 @@ Simulator::Simulator(const Options& options, int stop_fd)
     for (const Fault& fault : options.faults) faults_.add(fault);
     if (!options.sent_record_path.empty()) {
         // Stamped with the monotonic clock itself, not the time since start, so that it lines
-        // up with the monitor's own marks.
-        output_.set_on_written([this](std::string_view bytes) {
-            const double now_s = monotonic_s();
-            for (const char byte : bytes) sent_record_.add(now_s, static_cast<unsigned char>(byte));
+        // up with the monitor's own marks; the time is read before the write, since the
+        // monitor may have the bytes before this process runs again.
+        output_.set_on_written([this](std::string_view bytes, double now_s) {
+            const double at_s = started_s_ + now_s;
+            for (const char byte : bytes) sent_record_.add(at_s, static_cast<unsigned char>(byte));
             sent_record_.flush();
         });
     }
