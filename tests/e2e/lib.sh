@@ -6,6 +6,8 @@ set -euo pipefail
 
 : "${RIVO_MONITOR:?path of rivo-monitor}" "${RIVO_SIM:?path of rivo-sim}"
 : "${RIVO_CHECK:?path of rivo_e2e_check}"
+# In a sanitized build: leave out the window system's own leaks (lsan.supp), quietly.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 out=${RIVO_E2E_OUT:-$(mktemp -d /tmp/rivo-e2e-out.XXXXXX)}
 rm -rf "$out"
 mkdir -p "$out"

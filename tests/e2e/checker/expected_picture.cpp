@@ -159,15 +159,19 @@ Screen replayed_screen(const ByteRecordSummary& record, const std::vector<Answer
     return harness.screen;
 }
 
-std::string compare_cells(const RgbImage& window, const Screen& expected, const CellArea& area) {
-    const RgbImage want = screen_rgb(expected);
+std::string compare_cells(const RgbImage& window, const Screen& expected, const CellArea& area,
+                          int rows_down, int columns_right) {
     for (int y = (area.row - 1) * kCellHeight; y < area.row * kCellHeight; ++y) {
         for (int x = (area.first_column - 1) * kCellWidth; x < area.last_column * kCellWidth; ++x) {
-            const auto i = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
-            if (!same(window.pixels[i], want.pixels[i])) {
-                return std::string(area.what) + ": pixel (" + std::to_string(x) + ", " +
-                       std::to_string(y) + ") is " + rgb_text(window.pixels[i]) + ", expected " +
-                       rgb_text(want.pixels[i]) + " (text \"" + expected.row_text(area.row) + "\")";
+            const int window_x = x + columns_right * kCellWidth;
+            const int window_y = y + rows_down * kCellHeight;
+            const Rgb& seen = window.pixels[static_cast<std::size_t>(window_y) * kScreenWidth +
+                                            static_cast<std::size_t>(window_x)];
+            const Rgb want = expected.rgb(expected.pixel(x, y));
+            if (!same(seen, want)) {
+                return std::string(area.what) + ": pixel (" + std::to_string(window_x) + ", " +
+                       std::to_string(window_y) + ") is " + rgb_text(seen) + ", expected " +
+                       rgb_text(want) + " (text \"" + expected.row_text(area.row) + "\")";
             }
         }
     }

@@ -50,8 +50,10 @@ Screen panel_for(const Answer& status, const Screen& start);
 Screen replayed_screen(const ByteRecordSummary& record, const std::vector<Answer>& answers,
                        int last);
 
-// Empty when the cells of area look exactly alike in both pictures, else what differs.
-std::string compare_cells(const RgbImage& window, const Screen& expected, const CellArea& area);
+// Empty when the cells of area look exactly alike in both pictures, else what differs. The
+// window's cells may be looked for further down and to the right.
+std::string compare_cells(const RgbImage& window, const Screen& expected, const CellArea& area,
+                          int rows_down = 0, int columns_right = 0);
 
 // Empty when the whole pictures match except where live text stands that no record tells
 // (the command echo, the time tick band, the receiver's clock), else what differs.

@@ -124,16 +124,18 @@ int find_text(const std::vector<std::string>& args) {
     const int only_row = args.size() > 3 ? std::stoi(args[3]) : 0;  // 0: any row
     const rivo::Screen start = start_screen();
     const int width = static_cast<int>(text.size());
+    if (width < 1 || width > rivo::kTextColumns) return usage();
+    // The text drawn once at row 1, column 1, then looked for at every place it fits.
+    rivo::Screen expected;
+    for (int i = 0; i < 16; ++i) expected.set_palette(i, start.palette(i));
+    expected.set_colour(colour);
+    expected.locate(1, 1);
+    expected.print(text);
+    const CellArea area{1, 1, width, "text"};
     for (int row = 1; row <= rivo::kTextRows; ++row) {
         if (only_row != 0 && row != only_row) continue;
         for (int column = 1; column + width - 1 <= rivo::kTextColumns; ++column) {
-            rivo::Screen expected;
-            for (int i = 0; i < 16; ++i) expected.set_palette(i, start.palette(i));
-            expected.set_colour(colour);
-            expected.locate(row, column);
-            expected.print(text);
-            const CellArea area{row, column, column + width - 1, "text"};
-            if (compare_cells(window.picture, expected, area).empty()) {
+            if (compare_cells(window.picture, expected, area, row - 1, column - 1).empty()) {
                 std::printf("found %d %d\n", row, column);
                 return 0;
             }
