@@ -35,8 +35,9 @@ constexpr struct {
     std::uint32_t packed;
 } kStartPalette[] = {{0, 0x3A3F3F}, {14, 0x28283F}, {15, 0x000000}, {1, 0x3F3F3F}};
 
-// Longest idle sleep of the main loop: keys and received bytes are noticed within this time.
-constexpr double kIdleSliceS = 0.005;
+// Longest idle wait of the main loop. A received byte ends the wait at once; keys and the
+// window are looked at again within this time.
+constexpr double kIdleSliceS = 0.02;
 constexpr double kMinimumUpdateInterval = 12;
 // Sleeping at least this long keeps every idle pass moving time on, however close the expiry.
 constexpr double kShortestSleepS = 0.0001;
@@ -135,7 +136,8 @@ void main_loop(Monitor& m) {
         // Nothing to do until a byte, a key or the next expiry comes: give the processor away.
         if (s.last_key.empty() && m.host.serial.bytes_waiting() == 0) {
             const double until_expiry = m.timer.is_on() ? m.timer.seconds_to_next_expiry() : 1;
-            m.host.clock.sleep_s(std::clamp(until_expiry, kShortestSleepS, kIdleSliceS));
+            m.host.serial.wait_for_bytes(m.host.clock,
+                                         std::clamp(until_expiry, kShortestSleepS, kIdleSliceS));
         }
     }
 }

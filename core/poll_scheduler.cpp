@@ -19,7 +19,9 @@ class SchedulerRunning {
 };
 
 void check_point(Monitor& m) {
-    m.host.console.present(m.host.screen);
+    // A reply being handled is shown once it is complete, not half drawn: a present in the
+    // middle would hold back the finished picture by a whole frame.
+    if (m.state.reply_complete != 0) m.host.console.present(m.host.screen);
     if (m.scheduler_running || m.sender_busy || !m.timer.is_on()) return;
     if (!m.timer.take_expiry()) return;
     SchedulerRunning running(m);

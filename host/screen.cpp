@@ -120,18 +120,21 @@ int Screen::pixel(int x, int y) const {
     return pixels_[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
 }
 
-void Screen::plot(int x, int y, int colour) {
-    if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
-    pixels_[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] =
-        colour_index(colour);
+bool Screen::plot(int x, int y, int colour) {
+    if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return false;
+    std::uint8_t& p =
+        pixels_[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
+    const std::uint8_t c = colour_index(colour);
+    const bool changed = p != c;
+    p = c;
+    return changed;
 }
 
 void Screen::point(double x, double y, int colour) {
     const auto px = whole_in_range(x, 0, kScreenWidth - 1);
     const auto py = whole_in_range(y, 0, kScreenHeight - 1);
     if (!px || !py) return;
-    plot(static_cast<int>(*px), static_cast<int>(*py), colour);
-    ++changes_;
+    if (plot(static_cast<int>(*px), static_cast<int>(*py), colour)) ++changes_;
 }
 
 void Screen::line(double x1, double y1, double x2, double y2, int colour) {
@@ -164,9 +167,12 @@ void Screen::line(double x1, double y1, double x2, double y2, int colour) {
             const long long x = x_major ? major : minor;
             const long long y = x_major ? minor : major;
             if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
-                pixels_[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] =
-                    c;
-                painted = true;
+                // Only a pixel that takes a new colour is a change: the tick marks redraw
+                // the same line many times a second, which must not keep the window busy.
+                std::uint8_t& p = pixels_[static_cast<std::size_t>(y) * kScreenWidth +
+                                          static_cast<std::size_t>(x)];
+                painted = painted || p != c;
+                p = c;
             }
             remainder += 2 * minor_len;
             if (remainder >= denominator && denominator != 0) {

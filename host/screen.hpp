@@ -92,7 +92,7 @@ class Screen {
     std::uint64_t change_count() const { return changes_; }
 
   private:
-    void plot(int x, int y, int colour);  // on-screen check, then set
+    bool plot(int x, int y, int colour);  // on-screen check, then set; true when it changed
     void paint_cell(int row, int column, unsigned char ch);
     void new_line();
     void scroll_text_window();

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/clock.hpp"
+
 namespace rivo {
 
 // The serial line to the receiver. The real one is termios with a background reader thread
@@ -29,6 +31,10 @@ class SerialLine {
 
     // Sends the bytes as they are; returns at once.
     virtual void write(std::string_view bytes) = 0;
+
+    // Gives the processor away until a byte is waiting or about timeout_s has passed, through
+    // the clock given (so a fake line runs in fake time). Never fails.
+    virtual void wait_for_bytes(Clock& clock, double timeout_s) { clock.sleep_s(timeout_s); }
 
     // Closes the line; closing a closed line does nothing.
     virtual void close() = 0;

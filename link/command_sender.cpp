@@ -12,7 +12,7 @@ namespace {
 constexpr double kSecondsPerDay = 86400;
 // Longest single sleep inside a character pause: short enough that the echo and the marks stay
 // live, long enough that a pause costs next to no processor time.
-constexpr double kPauseSliceS = 0.001;
+constexpr double kPauseSliceS = 0.01;
 constexpr long long kMaxCommandLength = 1 << 20;
 
 // Keeps expiries waiting while a transmission is under way, however it ends.
@@ -62,6 +62,9 @@ void character_pause(Monitor& m) {
     while (m.flow.loop_test(
         [&] { return elapsed_since(m, s.sender_pause_start) < s.character_delay; })) {
         draw_tick_marks(m);
+        // A pause can be long (the delay comes from the settings file): a window closed
+        // meanwhile still ends the program, as it does from the main loop.
+        if (m.host.console.close_requested()) throw ProgramEnd{0};
         const double left = s.character_delay - elapsed_since(m, s.sender_pause_start);
         m.host.clock.sleep_s(std::clamp(left, 0.0, kPauseSliceS));
     }

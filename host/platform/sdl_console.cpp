@@ -116,6 +116,12 @@ void SdlConsole::open_graphics() {
     }
     sdl_started_ = true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A 640x480 picture of 16 colours needs no graphics card: SDL's own software renderer
+    // keeps the process small (no GL driver, no shader compiler, no render threads) and costs
+    // less processor time than a software GL stack where there is no card. SDL_RENDER_DRIVER
+    // and SDL_FRAMEBUFFER_ACCELERATION in the environment still take precedence.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     scale_ = fitting_scale();
     window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kScreenWidth * scale_, kScreenHeight * scale_,

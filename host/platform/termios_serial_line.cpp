@@ -176,8 +176,18 @@ void TermiosSerialLine::take_in(const unsigned char* raw, std::size_t count) {
     // that a read still reports the damage.
     if (overrun_since_last_check() && !received.empty()) received.back().line_error = true;
 
-    std::lock_guard lock(queue_mutex_);
-    for (const Received& r : received) queue_.push(r.byte, r.line_error);
+    {
+        std::lock_guard lock(queue_mutex_);
+        for (const Received& r : received) queue_.push(r.byte, r.line_error);
+    }
+    bytes_arrived_.notify_all();
+}
+
+void TermiosSerialLine::wait_for_bytes(Clock&, double timeout_s) {
+    if (!(timeout_s > 0)) return;
+    const auto timeout = std::chrono::duration<double>(std::min(timeout_s, 1.0));
+    std::unique_lock lock(queue_mutex_);
+    bytes_arrived_.wait_for(lock, timeout, [this] { return queue_.size() > 0; });
 }
 
 bool TermiosSerialLine::overrun_since_last_check() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -32,6 +33,7 @@ class TermiosSerialLine : public SerialLine {
     // "Permission denied" (with a hint on standard error). Opening an open line closes it first.
     void open(const std::string& device_string) override;
     std::size_t bytes_waiting() override;
+    void wait_for_bytes(Clock& clock, double timeout_s) override;
     // Fails as the receive queue says; also with "Input past end of file" when nothing waits.
     unsigned char read() override;
     // Writes every byte, waiting for room a little at a time; fails with "Device I/O error"
@@ -66,6 +68,7 @@ class TermiosSerialLine : public SerialLine {
     std::thread thread_;
 
     std::mutex queue_mutex_;
+    std::condition_variable bytes_arrived_;  // wakes an idle main loop at once
     ReceiveQueue queue_;
 
     // Reader thread only.

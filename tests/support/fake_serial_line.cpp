@@ -1,5 +1,7 @@
 #include "tests/support/fake_serial_line.hpp"
 
+#include <algorithm>
+
 #include "host/failure.hpp"
 
 namespace rivo::testing {
@@ -48,6 +50,17 @@ void FakeSerialLine::deliver_due() {
             queue_.push_back(in.byte);
         }
     }
+}
+
+void FakeSerialLine::wait_for_bytes(Clock& clock, double timeout_s) {
+    deliver_due();
+    if (!queue_.empty()) return;
+    double wait_s = timeout_s;
+    if (!incoming_.empty()) {
+        // At least a little: a wait must always move fake time on.
+        wait_s = std::min(wait_s, std::max(incoming_.front().at_s - clock.monotonic_s(), 1e-6));
+    }
+    clock.sleep_s(wait_s);
 }
 
 std::size_t FakeSerialLine::bytes_waiting() {

@@ -29,6 +29,8 @@ class FakeSerialLine : public SerialLine {
     unsigned char read() override;
     void write(std::string_view bytes) override;
     void close() override { open_ = false; }
+    // Moves fake time on to the next scripted arrival, or by timeout_s when none comes sooner.
+    void wait_for_bytes(Clock& clock, double timeout_s) override;
 
     // Scripting ----------------------------------------------------------------------------
     // Bytes that arrive at the given time (now by default), in order after earlier ones.
