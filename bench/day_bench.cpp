@@ -39,24 +39,20 @@ double resident_bytes() {
     return static_cast<double>(resident_pages) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-// A console without a window that watches the monitor at every check point (each one presents):
-// a status update is under way while a dispatched reply is handled with the query toggle at 1,
-// and a chart scroll shows as the chart column moving back during one. Must watch a state
-// before the monitor runs.
+// A console without a window that watches the monitor at every check point (each one presents
+// once no reply is being handled): a dispatch empties the reply buffer, and one made with the
+// query toggle at 1 was a status update; a chart scroll shows as the chart column moving back.
+// Must watch a state before the monitor runs.
 class CountingConsole : public rivo::testing::FakeConsole {
   public:
     void watch(const rivo::State& state) { state_ = &state; }
 
-    // Runs at every check point, some hundred million times a day: kept to a few compares so
-    // that the counting does not weigh on the figure.
+    // Runs at every check point, millions of times a day: kept to a few compares so that the
+    // counting does not weigh on the figure.
     void present(const rivo::Screen&) override {
-        if (state_->reply_complete != 0 || state_->query_toggle != 1) {
-            was_updating_ = false;
-            return;
-        }
-        if (!was_updating_) ++status_updates_;
-        was_updating_ = true;
-        // The scroll moves the column back from past 632 as its first step.
+        const std::size_t size = state_->reply_buffer.size();
+        if (size < last_size_ && state_->query_toggle == 1) ++status_updates_;
+        last_size_ = size;
         if (state_->chart_column < last_column_) ++scrolls_;
         last_column_ = state_->chart_column;
     }
@@ -66,7 +62,7 @@ class CountingConsole : public rivo::testing::FakeConsole {
 
   private:
     const rivo::State* state_ = nullptr;
-    bool was_updating_ = false;
+    std::size_t last_size_ = 0;
     float last_column_ = 0;
     long long status_updates_ = 0;
     long long scrolls_ = 0;
