@@ -42,7 +42,7 @@ std::string port_path(std::string_view port) {
 
 }  // namespace
 
-SerialDeviceSpec parse_device_string(std::string_view device_string) {
+SerialDevice parse_device_string(std::string_view device_string) {
     if (!device_string.starts_with(kPrefix)) fail(message::kBadFileName);
     if (!device_string.ends_with(kSerialLineOptions)) fail(message::kBadFileName);
     const std::string_view body = device_string.substr(
@@ -50,11 +50,11 @@ SerialDeviceSpec parse_device_string(std::string_view device_string) {
     const std::size_t colon = body.rfind(':');
     if (colon == std::string_view::npos) fail(message::kBadFileName);
 
-    SerialDeviceSpec spec;
+    SerialDevice device;
     // The speed is checked first: a bad speed is a malformed string whatever the port is.
-    spec.speed_bps = parse_speed(body.substr(colon + 1));
-    spec.path = port_path(body.substr(0, colon));
-    return spec;
+    device.speed_bps = parse_speed(body.substr(colon + 1));
+    device.path = port_path(body.substr(0, colon));
+    return device;
 }
 
 }  // namespace rivo

@@ -6,7 +6,7 @@
 namespace rivo {
 
 // What a serial device string asks for: the device to open and the line speed.
-struct SerialDeviceSpec {
+struct SerialDevice {
     std::string path;   // e.g. "/dev/ttyS0", "/dev/ttyUSB0", a pseudo-terminal symlink
     int speed_bps = 0;  // one of the speeds the line supports
 };
@@ -21,6 +21,6 @@ inline constexpr std::string_view kSerialLineOptions = ",N,8,1,RS,CS0,DS0,RB4096
 // is 75 ... 19200 bps from the fixed list, empty meaning 300.
 // Fails with "Bad file name" when the string is not of that shape or the speed is not in the
 // list, and with "Device unavailable" for any other port name.
-SerialDeviceSpec parse_device_string(std::string_view device_string);
+SerialDevice parse_device_string(std::string_view device_string);
 
 }  // namespace rivo

@@ -57,17 +57,17 @@ TermiosSerialLine::~TermiosSerialLine() {
 
 void TermiosSerialLine::open(const std::string& device_string) {
     close();
-    const SerialDeviceSpec spec = parse_device_string(device_string);
-    const DeviceOpenResult result = open_serial_device(spec.path, spec.speed_bps);
-    if (result.fd < 0) fail_open(spec.path, result);
+    const SerialDevice device = parse_device_string(device_string);
+    const DeviceOpenResult result = open_serial_device(device.path, device.speed_bps);
+    if (result.fd < 0) fail_open(device.path, result);
 
     const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd < 0) {
         ::close(result.fd);
         fail(message::kDeviceUnavailable);
     }
-    path_ = spec.path;
-    speed_bps_ = spec.speed_bps;
+    path_ = device.path;
+    speed_bps_ = device.speed_bps;
     fd_ = result.fd;
     wake_fd_ = wake_fd;
     {

@@ -42,9 +42,9 @@ TEST(DeviceString, NamesTheDeviceAndTheSpeed) {
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.text);
-        const SerialDeviceSpec spec = parse_device_string(c.text);
-        EXPECT_EQ(spec.path, c.path);
-        EXPECT_EQ(spec.speed_bps, c.speed_bps);
+        const SerialDevice device = parse_device_string(c.text);
+        EXPECT_EQ(device.path, c.path);
+        EXPECT_EQ(device.speed_bps, c.speed_bps);
     }
 }
 
