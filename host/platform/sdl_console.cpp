@@ -115,38 +115,34 @@ void SdlConsole::open_graphics() {
              SDL_GetError());
     }
     sdl_started_ = true;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // A 640x480 picture of 16 colours needs no graphics card: SDL's own software renderer
-    // keeps the process small (no GL driver, no shader compiler, no render threads) and costs
-    // less processor time than a software GL stack where there is no card. SDL_RENDER_DRIVER
-    // and SDL_FRAMEBUFFER_ACCELERATION in the environment still take precedence.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The picture goes straight into the window's own surface: a 640x480 picture of 16 colours
+    // needs no graphics card, and without one a GL stack would bring a shader compiler and
+    // render threads into the process. SDL_FRAMEBUFFER_ACCELERATION in the environment still
+    // takes precedence.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     scale_ = fitting_scale();
     window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale_, kScreenHeight * scale_,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ != nullptr) {
-        SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+                               kScreenWidth * scale_, kScreenHeight * scale_, SDL_WINDOW_RESIZABLE);
+    argb_.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+    if (window_ != nullptr) {
+        picture_ = SDL_CreateRGBSurfaceWithFormatFrom(argb_.data(), kScreenWidth, kScreenHeight, 32,
+                                                      kScreenWidth * kBytesPerPixel,
+                                                      SDL_PIXELFORMAT_ARGB8888);
     }
-    if (texture_ == nullptr) {
+    if (picture_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
         const std::string reason = SDL_GetError();
         restore();
         fail("Cannot open the monitor window: " + reason);
     }
-    argb_.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
     shown_pixels_.assign(argb_.size(), 0);
     shown_screen_ = nullptr;
+    whole_window_due_ = true;
     pacer_ = PresentPacer{};
     SDL_StartTextInput();
 }
 
 void SdlConsole::present(const Screen& screen) {
-    if (renderer_ == nullptr) return;
+    if (window_ == nullptr) return;
     const double now_s = seconds_now();
     // present() comes from every check point, many times a second; the window's own events
     // (exposure, resizing, closing) need looking at only about as often as it is redrawn.
@@ -155,18 +151,16 @@ void SdlConsole::present(const Screen& screen) {
         last_pump_s_ = now_s;
     }
     if (!pacer_.due(&screen, screen.change_count(), now_s)) return;
-    update_texture(screen);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    const std::optional<RowBand> band = update_picture(screen);
+    show(band);
     RIVO_TRACE_MARK("frame presented");
     pacer_.presented(&screen, screen.change_count(), now_s);
 }
 
-// Sends the window only the band of rows that changed since the last present: a typed or
-// echoed character touches 16 rows of 480. A new palette or another screen redoes it all.
-void SdlConsole::update_texture(const Screen& screen) {
+// Brings the window's copy of the picture up to date and names the band of rows that changed
+// since the last present: a typed or echoed character touches 16 rows of 480. A new palette
+// or another screen redoes it all.
+std::optional<RowBand> SdlConsole::update_picture(const Screen& screen) {
     const std::span<const std::uint8_t> pixels(screen.pixels(), shown_pixels_.size());
     std::array<std::uint32_t, 16> palette{};
     for (int i = 0; i < 16; ++i) palette[static_cast<std::size_t>(i)] = screen.palette(i);
@@ -176,14 +170,47 @@ void SdlConsole::update_texture(const Screen& screen) {
     }
     shown_screen_ = &screen;
     shown_palette_ = palette;
-    if (!band) return;
+    if (!band) return band;
     screen_rows_to_argb(screen, band->first_y, band->last_y, argb_);
     const auto first = static_cast<std::size_t>(band->first_y) * kScreenWidth;
     const auto count = static_cast<std::size_t>(band->last_y - band->first_y + 1) * kScreenWidth;
     std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(first), count,
                 shown_pixels_.begin() + static_cast<std::ptrdiff_t>(first));
-    const SDL_Rect rows{0, band->first_y, kScreenWidth, band->last_y - band->first_y + 1};
-    SDL_UpdateTexture(texture_, &rows, argb_.data() + first, kScreenWidth * kBytesPerPixel);
+    return band;
+}
+
+// Copies the changed rows into the window's own surface at the largest whole scale that fits,
+// centred on black, and sends only those rows to the display. Blitting straight into the
+// window surface costs a fraction of redrawing the whole window through a renderer for every
+// echoed character.
+void SdlConsole::show(std::optional<RowBand> band) {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);  // new after every resize
+    if (target == nullptr) return;
+    const int scale = std::max(1, std::min(target->w / kScreenWidth, target->h / kScreenHeight));
+    const int left = (target->w - kScreenWidth * scale) / 2;
+    const int top = (target->h - kScreenHeight * scale) / 2;
+    const bool whole = whole_window_due_ || target != shown_target_ || scale != shown_scale_;
+    if (whole) {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        band = RowBand{0, kScreenHeight - 1};
+    }
+    if (!band) return;
+    SDL_Rect from{0, band->first_y, kScreenWidth, band->last_y - band->first_y + 1};
+    SDL_Rect to{left, top + band->first_y * scale, kScreenWidth * scale, from.h * scale};
+    const SDL_Rect sent = to;  // blitting clips the rectangle it is given
+    if (scale == 1) {
+        SDL_BlitSurface(picture_, &from, target, &to);
+    } else {
+        SDL_BlitScaled(picture_, &from, target, &to);
+    }
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
+    }
+    whole_window_due_ = false;
+    shown_target_ = target;
+    shown_scale_ = scale;
 }
 
 std::string SdlConsole::poll_key() {
@@ -205,15 +232,14 @@ void SdlConsole::discard_keys() {
 }
 
 void SdlConsole::restore() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
     }
-    texture_ = nullptr;
-    renderer_ = nullptr;
+    if (picture_ != nullptr) SDL_FreeSurface(picture_);
     window_ = nullptr;
+    picture_ = nullptr;
+    shown_target_ = nullptr;
     if (sdl_started_) SDL_Quit();
     sdl_started_ = false;
 }
@@ -235,12 +261,13 @@ void SdlConsole::take_event(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                whole_window_due_ = true;
                 pacer_.redraw_needed();
             }
             return;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            shown_screen_ = nullptr;  // the texture's contents may be lost: send them all
+            whole_window_due_ = true;  // the window's contents may be lost: send them all
             pacer_.redraw_needed();
             return;
         case SDL_KEYDOWN: {

@@ -3,16 +3,17 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/clock.hpp"
 #include "host/console.hpp"
 #include "host/platform/present_pacer.hpp"
+#include "host/platform/screen_pixels.hpp"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace rivo {
@@ -50,12 +51,12 @@ class SdlConsole : public Console {
     void take_event(const SDL_Event& event);
     void take_text(const char* utf8);
     double seconds_now() const;
-    void update_texture(const Screen& screen);
+    std::optional<RowBand> update_picture(const Screen& screen);
+    void show(std::optional<RowBand> band);
 
     Clock* clock_ = nullptr;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* picture_ = nullptr;  // argb_ as a surface to blit from
     bool sdl_started_ = false;
     int scale_ = 1;
     std::vector<std::uint32_t> argb_;         // the window's copy of the picture
@@ -63,6 +64,9 @@ class SdlConsole : public Console {
     std::array<std::uint32_t, 16> shown_palette_{};
     const Screen* shown_screen_ = nullptr;
     PresentPacer pacer_;
+    SDL_Surface* shown_target_ = nullptr;  // the window surface last drawn on
+    int shown_scale_ = 0;
+    bool whole_window_due_ = true;
     std::deque<std::string> keys_;
     bool close_requested_ = false;
     double last_pump_s_ = 0;
