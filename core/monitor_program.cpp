@@ -35,9 +35,9 @@ constexpr struct {
     std::uint32_t packed;
 } kStartPalette[] = {{0, 0x3A3F3F}, {14, 0x28283F}, {15, 0x000000}, {1, 0x3F3F3F}};
 
-// Longest idle wait of the main loop. A received byte ends the wait at once; keys and the
-// window are looked at again within this time.
-constexpr double kIdleSliceS = 0.02;
+// Longest idle wait of the main loop. A received line end ends the wait at once; keys, the
+// window and the rest of the received bytes are looked at again within this time.
+constexpr double kIdleSliceS = 0.05;
 constexpr double kMinimumUpdateInterval = 12;
 // Sleeping at least this long keeps every idle pass moving time on, however close the expiry.
 constexpr double kShortestSleepS = 0.0001;

@@ -32,7 +32,8 @@ class SerialLine {
     // Sends the bytes as they are; returns at once.
     virtual void write(std::string_view bytes) = 0;
 
-    // Gives the processor away until a byte is waiting or about timeout_s has passed, through
+    // Gives the processor away until a line end (or much else) is waiting or about timeout_s
+    // has passed, through
     // the clock given (so a fake line runs in fake time). Never fails.
     virtual void wait_for_bytes(Clock& clock, double timeout_s) { clock.sleep_s(timeout_s); }
 

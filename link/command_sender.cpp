@@ -12,7 +12,7 @@ namespace {
 constexpr double kSecondsPerDay = 86400;
 // Longest single sleep inside a character pause: short enough that the echo and the marks stay
 // live, long enough that a pause costs next to no processor time.
-constexpr double kPauseSliceS = 0.01;
+constexpr double kPauseSliceS = 0.025;
 constexpr long long kMaxCommandLength = 1 << 20;
 
 // Keeps expiries waiting while a transmission is under way, however it ends.

@@ -157,6 +157,10 @@ void TermiosSerialLine::run_reader() {
         const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
         if (n > 0) {
             take_in(buffer.data(), static_cast<std::size_t>(n));
+            // Let the next bytes gather in the driver for a moment rather than waking for
+            // every few: at these line speeds that is a handful of bytes, and it halves the
+            // thread's wake-ups while a reply streams in.
+            if (wait_for_wake(kGatherPause_ms)) return;
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR) ||
                    (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             // End of file, EIO or a hang-up with nothing left to read: the device is gone.
@@ -176,11 +180,19 @@ void TermiosSerialLine::take_in(const unsigned char* raw, std::size_t count) {
     // that a read still reports the damage.
     if (overrun_since_last_check() && !received.empty()) received.back().line_error = true;
 
+    bool line_end = false;
+    bool filling_up = false;
     {
         std::lock_guard lock(queue_mutex_);
-        for (const Received& r : received) queue_.push(r.byte, r.line_error);
+        for (const Received& r : received) {
+            queue_.push(r.byte, r.line_error);
+            line_end = line_end || r.byte == '\n';
+        }
+        filling_up = queue_.size() >= kReceiveQueueBytes / 2;
     }
-    bytes_arrived_.notify_all();
+    // The main loop acts on a reply at its line feed; other bytes can wait for its next look,
+    // unless the queue is filling up.
+    if (line_end || filling_up) bytes_arrived_.notify_all();
 }
 
 void TermiosSerialLine::wait_for_bytes(Clock&, double timeout_s) {

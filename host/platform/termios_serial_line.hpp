@@ -21,6 +21,7 @@ namespace rivo {
 class TermiosSerialLine : public SerialLine {
   public:
     static constexpr int kReopenInterval_ms = 500;
+    static constexpr int kGatherPause_ms = 8;
     static constexpr int kWriteTimeout_ms = 2000;
 
     TermiosSerialLine() = default;
