@@ -10,7 +10,7 @@
 #include "display/status_update.hpp"
 #include "host/png_writer.hpp"
 #include "tests/display/display_monitor.hpp"
-#include "tests/display/status_screen_text.hpp"
+#include "tests/support/status_screen_text.hpp"
 
 namespace rivo {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/display/display_monitor.hpp"
-#include "tests/display/status_screen_text.hpp"
+#include "tests/support/status_screen_text.hpp"
 
 namespace rivo {
 namespace {

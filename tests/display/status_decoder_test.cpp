@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/failure.hpp"
-#include "tests/display/status_screen_text.hpp"
+#include "tests/support/status_screen_text.hpp"
 
 namespace rivo {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/display/display_monitor.hpp"
-#include "tests/display/status_screen_text.hpp"
+#include "tests/support/status_screen_text.hpp"
 
 namespace rivo {
 namespace {
@@ -60,14 +60,14 @@ TEST_F(StatusUpdate, PanelShowsEveryFieldAtItsPlaceAndColour) {
         {25, 5, "TRACK:   8", 2},
         {26, 5, "VIEW:   11", 10},
         {27, 5, "EFC:   21234", 14},
-        {24, 50, "LAT:   N  47:22:31.440 ", 15},
-        {25, 50, "LON:   E   8:32:27.120 ", 15},
+        {24, 50, "LAT:   N  45:30:15.250 ", 15},
+        {25, 50, "LON:   E  10:20:40.500 ", 15},
         {26, 50, "ALT:      411.32 m (MSL) ", 15},
         {27, 50, "POS:   Hold          OK", 15},
-        {22, 30, "ELEV MASK 10 deg      *", 15},  // up to the carriage return
+        {22, 30, "MASK 10 deg           *", 15},  // up to the carriage return
         {23, 1, "A", 15},                         // the first character of status line 13
-        {28, 50, "ANT: OK     Time: 12:00:0", 15},
-        {29, 2, "Self Test: OK   Int Pwr: OK   Oven Pwr: OK   OCXO: OK   EFC: OK   GPS Rcv: OK", 7},
+        {28, 50, "Antenna ok   12:00:00 UT", 15},
+        {29, 2, "Checks: supply ok   oven ok   oscillator ok   steering ok   receiver ok      ", 7},
     };
     for (const auto& cell : cells) {
         EXPECT_EQ(text_at(cell.row, cell.column, cell.text.size()), cell.text)

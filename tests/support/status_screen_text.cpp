@@ -1,25 +1,104 @@
 #include "tests/support/status_screen_text.hpp"
 
+#include <cstdio>
+#include <stdexcept>
+
 namespace rivo::testing {
 
-StatusScreenText& StatusScreenText::put(int line, int column, const std::string& text) {
-    if (line < 1 || line > kLines || column < 1 || column > kWidth) return *this;
-    std::string& row = lines_[static_cast<std::size_t>(line - 1)];
-    const std::size_t at = static_cast<std::size_t>(column - 1);
-    row.replace(at, std::min(text.size(), row.size() - at), text.substr(0, row.size() - at));
+StatusScreenText::StatusScreenText() : lines_(kLines, std::string(kWidth, ' ')) {}
+
+StatusScreenText& StatusScreenText::put(int line, int column, std::string_view text) {
+    if (line < 1 || line > kLines || column < 1 ||
+        column - 1 + static_cast<int>(text.size()) > kWidth) {
+        throw std::out_of_range("status screen field does not fit its line");
+    }
+    lines_[static_cast<std::size_t>(line - 1)].replace(static_cast<std::size_t>(column - 1),
+                                                       text.size(), text);
     return *this;
+}
+
+StatusScreenText& StatusScreenText::put_at(long long position, std::string_view text) {
+    const long long index = position - 1;
+    return put(static_cast<int>(index / (kWidth + 1)) + 1,
+               static_cast<int>(index % (kWidth + 1)) + 1, text);
+}
+
+StatusScreenText& StatusScreenText::pps(std::string_view four_characters) {
+    return put_at(372, four_characters);
+}
+
+StatusScreenText& StatusScreenText::marker(int state_row) {
+    return put_at(239 + 79LL * state_row, ">>");
+}
+
+StatusScreenText& StatusScreenText::counts(std::string_view track, std::string_view view) {
+    put_at(801, track);
+    return put_at(823, view);
+}
+
+StatusScreenText& StatusScreenText::satellite(int index, std::string_view row) {
+    return put_at(950 + 79LL * index, row);
 }
 
 std::string StatusScreenText::buffer_text() const {
     std::string text;
-    for (const auto& line : lines_) text += line + "\r";
+    for (const std::string& line : lines_) text += line + "\r";
     return text;
 }
 
 std::string StatusScreenText::wire_text() const {
     std::string text;
-    for (const auto& line : lines_) text += line + "\r\n";
+    for (const std::string& line : lines_) text += line + "\r\n";
     return text;
+}
+
+std::string StatusScreenText::text() const {
+    return buffer_text() + "scpi>";
+}
+
+std::string satellite_row(int prn, int elevation_deg, int azimuth_deg, int level) {
+    char row[32];
+    std::snprintf(row, sizeof row, "%4d  %2d %3d   %3d", prn, elevation_deg, azimuth_deg, level);
+    return row;
+}
+
+StatusScreenText typical_status_screen() {
+    StatusScreenText screen;
+    screen
+        .put(1, 1, "------------------------------- RECEIVER STATUS ------------------------------")
+        .put(2, 1, "REFERENCE ................................................... [ outputs good ]")
+        .put(3, 1, "Lock state ________________________________  Timing __________________________")
+        .put(4, 4, " Locked")
+        .put(5, 4, " Recovery")
+        .put(6, 4, " Holdover")
+        .put(7, 4, " Power-up")
+        .put(4, 47, "QUALITY  3")
+        .put(5, 47, "1PPS off")
+        .put(5, 60, "s from GPS time  ")
+        .put(6, 47, "HOLD LIMIT  1 us ")
+        .put(9, 1, "SATELLITES ....................................... [ time valid ]    ")
+        .put(11, 1, "Tracked:  ")
+        .put(11, 21, "Visible:")
+        .put(12, 1, "  PRN  EL  AZ    SS")
+        .put(12, 56, "MASK 10 deg           *")
+        .put(13, 1, "A")
+        .put(15, 47, "Antenna ")
+        .put(16, 47, "MODE    ")
+        .put(16, 56, "Hold          OK")
+        .put(18, 56, "N  45:30:15.250 ")
+        .put(19, 56, "E  10:20:40.500 ")
+        .put(20, 56, "   411.32 m (MSL) ")
+        .put(23, 1,
+             " Checks: supply ok   oven ok   oscillator ok   steering ok   receiver ok      ")
+        .put(24, 1, " Antenna ok   12:00:00 UTC");
+    screen.marker(0).pps("  5n").counts("  8", " 11");
+    const int elevations[8] = {67, 45, 12, 30, 80, 5, 23, 51};
+    const int azimuths[8] = {40, 123, 200, 275, 310, 95, 160, 15};
+    const int levels[8] = {45, 41, 28, 36, 48, 21, 33, 44};
+    for (int i = 0; i < 8; ++i) {
+        screen.satellite(i, satellite_row(3 + 4 * i, elevations[i], azimuths[i], levels[i]));
+    }
+    return screen;
 }
 
 }  // namespace rivo::testing
