@@ -21,12 +21,7 @@ KeyAction key_action(Monitor& m) {
 void speed_entry(Monitor& m) {
     State& s = m.state;
     Screen& screen = m.host.screen;
-    m.flow.step([&] {
-        screen.locate(kEchoRow, kEchoColumn);
-        screen.print(std::string(kEchoWidth, ' '));
-    });
-    m.flow.step([&] { screen.locate(kEchoRow, kEchoColumn); });
-    m.flow.step([&] { screen.set_colour(7); });
+    clear_echo_area(m);
     double typed = 0;
     m.flow.step([&] { typed = number_entry(screen, m.host.console, m.host.clock, "SPEED: "); });
     m.flow.step([&] { s.update_interval = to_single(typed); });

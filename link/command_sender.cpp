@@ -72,9 +72,7 @@ void character_pause(Monitor& m) {
 
 }  // namespace
 
-void send_command(Monitor& m) {
-    SenderBusy busy(m);
-    State& s = m.state;
+void clear_echo_area(Monitor& m) {
     Screen& screen = m.host.screen;
     m.flow.step([&] {
         screen.locate(kEchoRow, kEchoColumn);
@@ -82,6 +80,13 @@ void send_command(Monitor& m) {
     });
     m.flow.step([&] { screen.locate(kEchoRow, kEchoColumn); });
     m.flow.step([&] { screen.set_colour(7); });
+}
+
+void send_command(Monitor& m) {
+    SenderBusy busy(m);
+    State& s = m.state;
+    Screen& screen = m.host.screen;
+    clear_echo_area(m);
     m.flow.step([&] {
         s.sender_count = to_single(static_cast<double>(s.command_text.size()));
         s.sender_index = 1;
