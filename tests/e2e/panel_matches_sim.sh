@@ -13,7 +13,7 @@ start_monitor
 # *CLS, then four EFC/status pairs and the EFC query whose echo hands the fourth status
 # answer to the status update.
 wait_commands 10 60
-sleep 0.5
+sleep 1  # the echo comes back and the update is drawn and shown; the next query is 2 s off
 capture panel
 commands >"$out/commands.txt"
 # Status answers handed over by now: those asked before the last complete EFC query.
