@@ -13,6 +13,10 @@ constexpr double kSecondsPerDay = 86400;
 // Longest single sleep inside a character pause: short enough that the echo and the marks stay
 // live, long enough that a pause costs next to no processor time.
 constexpr double kPauseSliceS = 0.025;
+// The clock reads in hundredths, so the last few milliseconds of a pause cannot be seen
+// passing; sleeping at least this long keeps those last checks few instead of spinning on
+// sleeps of a rounding error's length.
+constexpr double kShortestPauseSleepS = 0.002;
 constexpr long long kMaxCommandLength = 1 << 20;
 
 // Keeps expiries waiting while a transmission is under way, however it ends.
@@ -66,7 +70,7 @@ void character_pause(Monitor& m) {
         // meanwhile still ends the program, as it does from the main loop.
         if (m.host.console.close_requested()) throw ProgramEnd{0};
         const double left = s.character_delay - elapsed_since(m, s.sender_pause_start);
-        m.host.clock.sleep_s(std::clamp(left, 0.0, kPauseSliceS));
+        m.host.clock.sleep_s(std::clamp(left, kShortestPauseSleepS, kPauseSliceS));
     }
 }
 

@@ -55,10 +55,16 @@ void FakeSerialLine::deliver_due() {
 void FakeSerialLine::wait_for_bytes(Clock& clock, double timeout_s) {
     deliver_due();
     if (!queue_.empty()) return;
+    // Like the real line: woken by the next line end, or when the queue would be half full.
     double wait_s = timeout_s;
-    if (!incoming_.empty()) {
-        // At least a little: a wait must always move fake time on.
-        wait_s = std::min(wait_s, std::max(incoming_.front().at_s - clock.monotonic_s(), 1e-6));
+    std::size_t count = 0;
+    for (const Incoming& in : incoming_) {
+        ++count;
+        if (in.byte == '\n' || count >= kReceiveQueueBytes / 2) {
+            // At least a little: a wait must always move fake time on.
+            wait_s = std::min(wait_s, std::max(in.at_s - clock.monotonic_s(), 1e-6));
+            break;
+        }
     }
     clock.sleep_s(wait_s);
 }

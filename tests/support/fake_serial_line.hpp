@@ -29,7 +29,8 @@ class FakeSerialLine : public SerialLine {
     unsigned char read() override;
     void write(std::string_view bytes) override;
     void close() override { open_ = false; }
-    // Moves fake time on to the next scripted arrival, or by timeout_s when none comes sooner.
+    // Moves fake time on to the arrival of the next line end (or of the byte that would fill
+    // half the queue), or by timeout_s when none comes sooner, as the real line wakes.
     void wait_for_bytes(Clock& clock, double timeout_s) override;
 
     // Scripting ----------------------------------------------------------------------------
