@@ -70,13 +70,17 @@ write_settings() {
 start_monitor() {
     (cd "$work" && exec "$RIVO_MONITOR") >"$out/monitor.out" 2>"$out/monitor.err" &
     monitor_pid=$!
-    for _ in $(seq 600); do  # 30 s: a loaded machine starts SDL slowly
+    local deadline=$((SECONDS + 60))  # a loaded machine starts SDL slowly
+    while [ $SECONDS -lt $deadline ]; do
         window=$(xdotool search --name "$kWindowTitle" 2>/dev/null | head -n 1 || true)
+        [ -n "$window" ] || window=$(xdotool search --pid "$monitor_pid" 2>/dev/null | head -n 1 || true)
         [ -n "$window" ] && return 0
         kill -0 "$monitor_pid" 2>/dev/null || { cat "$out/monitor.err"; fail "rivo-monitor ended early"; }
         sleep 0.05
     done
-    fail "no monitor window appeared"
+    # Leave what the X server had, to tell a slow start from a window under another name.
+    xwininfo -root -tree >"$out/windows.txt" 2>&1 || true
+    fail "no monitor window appeared (display $DISPLAY; its windows are in $out/windows.txt)"
 }
 
 # capture NAME: the window as $out/NAME.png.
