@@ -79,7 +79,11 @@ start_monitor() {
         sleep 0.05
     done
     # Leave what the X server had, to tell a slow start from a window under another name.
-    xwininfo -root -tree >"$out/windows.txt" 2>&1 || true
+    {
+        xwininfo -root -tree
+        echo "windows of pid $monitor_pid: $(xdotool search --pid "$monitor_pid" 2>&1 | tr '\n' ' ')"
+        ls -la /tmp/.X11-unix /tmp/.X*-lock
+    } >"$out/windows.txt" 2>&1 || true
     fail "no monitor window appeared (display $DISPLAY; its windows are in $out/windows.txt)"
 }
 
