@@ -9,7 +9,7 @@
 #include "display/screen_frame.hpp"
 #include "display/status_update.hpp"
 #include "host/png_writer.hpp"
-#include "tests/display/display_monitor.hpp"
+#include "tests/support/display_monitor.hpp"
 #include "tests/support/status_screen_text.hpp"
 
 namespace rivo {

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/display/display_monitor.hpp"
+#include "tests/display/expect_text.hpp"
+#include "tests/support/display_monitor.hpp"
 
 namespace rivo {
 namespace {
 
 using testing::DisplayMonitor;
+using testing::expect_text_at;
 
 class ScreenFrame : public ::testing::Test {
   protected:
@@ -64,9 +66,7 @@ TEST_F(ScreenFrame, PrintsLabelsTitleAndCreditInTheirColours) {
         {21, 5, "OKA RIVO-A STATUS        ORBWATCH V1.2", 7},
     };
     for (const auto& label : labels) {
-        EXPECT_EQ(d.screen.row_text(label.row).substr(label.column - 1, label.text.size()),
-                  label.text);
-        EXPECT_EQ(d.screen.cell_colour(label.row, label.column), label.colour) << label.text;
+        expect_text_at(d.screen, label.row, label.column, label.text, label.colour);
     }
     const std::string credit = d.screen.row_text(22).substr(4, 20);
     EXPECT_NE(credit.find_first_not_of(' '), std::string::npos);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "tests/display/display_monitor.hpp"
+#include "tests/support/display_monitor.hpp"
 #include "tests/support/status_screen_text.hpp"
 
 namespace rivo {

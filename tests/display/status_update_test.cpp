@@ -5,13 +5,15 @@
 #include <set>
 #include <string>
 
-#include "tests/display/display_monitor.hpp"
+#include "tests/display/expect_text.hpp"
+#include "tests/support/display_monitor.hpp"
 #include "tests/support/status_screen_text.hpp"
 
 namespace rivo {
 namespace {
 
 using testing::DisplayMonitor;
+using testing::expect_text_at;
 using testing::StatusScreenText;
 using testing::typical_status_screen;
 
@@ -70,14 +72,7 @@ TEST_F(StatusUpdate, PanelShowsEveryFieldAtItsPlaceAndColour) {
         {29, 2, "Checks: supply ok   oven ok   oscillator ok   steering ok   receiver ok      ", 7},
     };
     for (const auto& cell : cells) {
-        EXPECT_EQ(text_at(cell.row, cell.column, cell.text.size()), cell.text)
-            << "row " << cell.row << " column " << cell.column;
-        for (std::size_t i = 0; i < cell.text.size(); ++i) {
-            if (cell.text[i] == ' ') continue;  // blanks keep whatever colour was there
-            EXPECT_EQ(d.screen.cell_colour(cell.row, cell.column + static_cast<int>(i)),
-                      cell.colour)
-                << "row " << cell.row << " column " << cell.column + static_cast<int>(i);
-        }
+        expect_text_at(d.screen, cell.row, cell.column, cell.text, cell.colour);
     }
     EXPECT_EQ(d.screen.cell_char(22, 53), ' ');  // the carriage return paints nothing
     EXPECT_EQ(d.screen.colour(), 7);             // left by the raw line

@@ -7,6 +7,7 @@
 #include "display/status_update.hpp"
 #include "sim/receiver.hpp"
 #include "sim/status_screen.hpp"
+#include "tests/support/display_monitor.hpp"
 #include "tests/support/monitor_harness.hpp"
 
 namespace rivo::testing {
@@ -48,19 +49,11 @@ bool live_pixel(int x, int y) {
     return row == 23 && column == 1;
 }
 
-// A monitor over fakes in the state reply dispatch leaves it in for a status update.
-struct PanelMonitor {
+// A monitor over fakes ready for a status update, on a screen with the start-up palette.
+struct PanelMonitor : DisplayMonitor {
     explicit PanelMonitor(const Screen& start) {
         for (int i = 0; i < 16; ++i) screen.set_palette(i, start.palette(i));
-        m.state.chart_column = 3;
-        m.flow.install_recovery();
     }
-    Screen screen;
-    FakeClock clock;
-    FakeSerialLine serial{clock};
-    FakeConsole console;
-    Host host{screen, serial, clock, console};
-    Monitor m{host};
 };
 
 void run_status_update(Monitor& m, const std::string& buffer, const std::string& efc_text,

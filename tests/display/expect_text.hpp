@@ -1,0 +1,24 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/screen.hpp"
+
+namespace rivo::testing {
+
+// The text the screen was given at a row and column, and the colour of each of its cells but
+// the blanks, which keep whatever colour was there before.
+inline void expect_text_at(const Screen& screen, int row, int column, const std::string& text,
+                           int colour) {
+    EXPECT_EQ(screen.row_text(row).substr(static_cast<std::size_t>(column - 1), text.size()), text)
+        << "row " << row << " column " << column;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ') continue;
+        const int at = column + static_cast<int>(i);
+        EXPECT_EQ(screen.cell_colour(row, at), colour) << "row " << row << " column " << at;
+    }
+}
+
+}  // namespace rivo::testing
