@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/flow.hpp"
+#include "core/report.hpp"
 #include "core/state.hpp"
 #include "host/clock.hpp"
 #include "host/console.hpp"
@@ -32,6 +34,10 @@ struct Monitor {
     bool scheduler_running = false;  // expiries wait while the scheduler runs
     bool sender_busy = false;        // expiries wait while the main flow transmits
     bool graphics_open = false;      // whether the window is up to show a fatal report
+
+    // Where drawn reports go besides the screen; empty unless an option asked for an output.
+    std::vector<ReportOutput*> outputs;
+    long long reports_drawn = 0;  // status reports drawn since start
 };
 
 }  // namespace rivo

@@ -6,6 +6,7 @@
 
 #include "core/trace.hpp"
 #include "display/number_forms.hpp"
+#include "display/report_handoff.hpp"
 #include "display/screen_frame.hpp"
 #include "display/sky_plot.hpp"
 #include "display/status_decoder.hpp"
@@ -177,6 +178,8 @@ void status_update(Monitor& m) {
     m.flow.step_if([&] { return s.chart_column > chart::kScrollAbove; }, [&] { chart_scroll(m); });
     // 22
     m.flow.step([&] { s.reply_complete = to_single(1); });
+    // No check point here: handing the report over must not move the flow's timing.
+    hand_over_report(m);
     RIVO_TRACE_MARK("status update drawn");
 }
 

@@ -19,6 +19,10 @@ class Clock {
     // A steady count of seconds for countdowns; never goes back.
     virtual double monotonic_s() = 0;
 
+    // Wall-clock time, seconds since 1970-01-01 00:00 UTC: only for stamping what leaves the
+    // monitor (logs, records, snapshots), never for its own timing.
+    virtual double utc_s() = 0;
+
     // Gives the processor away for about this long (the fake clock advances by it).
     virtual void sleep_s(double seconds) = 0;
 };

@@ -40,6 +40,11 @@ double SystemClock::monotonic_s() {
     return std::chrono::duration<double>(since_start).count();
 }
 
+double SystemClock::utc_s() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(since_epoch).count();
+}
+
 void SystemClock::sleep_s(double seconds) {
     if (!(seconds > 0)) return;
     if (seconds > kLongestSleep_s) seconds = kLongestSleep_s;

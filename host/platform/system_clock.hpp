@@ -11,6 +11,7 @@ class SystemClock : public Clock {
     double seconds_since_midnight() override;
     std::string time_text() override;
     double monotonic_s() override;
+    double utc_s() override;
     void sleep_s(double seconds) override;  // nothing for zero, negative or NaN
 
   private:

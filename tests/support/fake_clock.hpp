@@ -15,6 +15,9 @@ class FakeClock : public Clock {
     double seconds_since_midnight() override;
     std::string time_text() override;
     double monotonic_s() override { return now_; }
+    // Fake wall-clock time: a fixed day (2026-01-01 UTC) plus the fake time of day.
+    double utc_s() override { return kFakeDayUtcS + day_start_ + now_; }
+    static constexpr double kFakeDayUtcS = 1767225600.0;
     void sleep_s(double seconds) override { advance(seconds); }
 
     void advance(double seconds) {

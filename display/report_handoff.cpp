@@ -1,0 +1,32 @@
+#include "display/report_handoff.hpp"
+
+#include "display/status_fields.hpp"
+#include "host/text.hpp"
+
+namespace rivo {
+
+void hand_over_report(Monitor& m) {
+    ++m.reports_drawn;
+    if (m.outputs.empty()) return;
+    const State& s = m.state;
+    StatusReport report;
+    report.host_utc_s = m.host.clock.utc_s();
+    report.number = m.reports_drawn;
+    report.receiver_time =
+        slice(s.reply_buffer, status_field::kMaskLine, status_field::kMaskLineLength);
+    report.status_code = s.status_code;
+    report.status_word = s.status_word;
+    report.pps_text = s.pps_text;
+    report.raw_pps_ns = s.raw_pps;
+    report.smoothed_pps_ns = s.smoothed_pps;
+    report.efc_text = s.efc_text;
+    report.efc_value = s.efc_value;
+    report.track_text = s.track_text;
+    report.view_text = s.view_text;
+    report.smoothed_track = s.smoothed_track;
+    report.smoothed_view = s.smoothed_view;
+    report.update_interval_s = s.update_interval;
+    for (ReportOutput* output : m.outputs) output->publish(report, m.host.screen);
+}
+
+}  // namespace rivo
