@@ -74,7 +74,7 @@ void start_up(Monitor& m) {
     f.step([&] { screen.clear(); });
     f.step([&] {
         m.host.console.open_graphics();
-        m.graphics_open = true;
+        m.graphics_open = m.host.console.has_window();
     });
     f.step([] { /* the screen model is always 80 columns by 30 rows */ });
     f.step([&] { screen.set_colour(1); });

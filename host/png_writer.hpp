@@ -20,6 +20,10 @@ class PngError : public std::runtime_error {
 // Writes the screen (its palette indices and current palette); throws PngError.
 void write_png(const Screen& screen, const std::string& path);
 
+// The same PNG as write_png writes, as bytes in memory (for snapshots served or renamed into
+// place); throws PngError.
+std::string encode_png(const Screen& screen);
+
 struct RgbImage {
     int width = 0;
     int height = 0;

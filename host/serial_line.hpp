@@ -39,6 +39,11 @@ class SerialLine {
 
     // Closes the line; closing a closed line does nothing.
     virtual void close() = 0;
+
+    // Whether the device is there now: false before open, after close, and from a hang-up
+    // (a USB adapter pulled) until the device is back. Safe to call from any thread: views
+    // of the monitor (its HTTP status) read it without waiting for the main loop.
+    virtual bool port_open() const = 0;
 };
 
 }  // namespace rivo
