@@ -1,0 +1,91 @@
+#include "host/platform/headless_console.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/monitor.hpp"
+#include "core/monitor_program.hpp"
+#include "tests/support/fake_clock.hpp"
+#include "tests/support/fake_console.hpp"
+#include "tests/support/fake_serial_line.hpp"
+
+namespace rivo {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(HeadlessConsole, TakesSigtermAndSigintAsTheAskToEndAndGivesTheSignalsBack) {
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+        struct sigaction before {};
+        sigaction(signal_number, nullptr, &before);
+        {
+            HeadlessConsole console;
+            EXPECT_FALSE(console.close_requested());
+            EXPECT_FALSE(console.has_window());
+            EXPECT_EQ(console.poll_key(), "");
+            raise(signal_number);
+            EXPECT_TRUE(console.close_requested());
+        }
+        struct sigaction after {};
+        sigaction(signal_number, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
+}
+
+// A whole monitor on the headless console over a fake line in fake time.
+struct HeadlessMonitor : ::testing::Test {
+    HeadlessMonitor() {
+        folder =
+            std::filesystem::temp_directory_path() / ("rivo-headless-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        host.settings_path = (folder / "RIVO.SET").string();
+    }
+    ~HeadlessMonitor() override { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path folder;
+    testing::FakeClock clock;
+    Screen screen;
+    testing::FakeSerialLine serial{clock};
+    HeadlessConsole console;
+    Host host{screen, serial, clock, console};
+    Monitor monitor{host};
+    std::ostringstream errors;
+};
+
+TEST_F(HeadlessMonitor, ReportsAFatalStartUpFailureOnStandardErrorWithoutWaitingForAKey) {
+    EXPECT_EQ(run_monitor(monitor, errors), 1);
+    EXPECT_THAT(errors.str(), HasSubstr("File not found"));
+    EXPECT_LT(clock.now(), 1.0);
+}
+
+TEST_F(HeadlessMonitor, DrawsAsWithAWindowAndEndsWithStatusZeroOnSigterm) {
+    std::ofstream(host.settings_path) << "1\r\n9600\r\n12\r\n0.05\r\n0\r\n";
+    raise(SIGTERM);
+    EXPECT_EQ(run_monitor(monitor, errors), 0);
+    // The line was opened and the clear command begun; the signal ended the character pause.
+    EXPECT_EQ(serial.open_count(), 1);
+    EXPECT_EQ(serial.written_text(), "*");
+    EXPECT_FALSE(serial.is_open());
+
+    // The same picture as a monitor with a window that is closed at once.
+    testing::FakeClock window_clock;
+    Screen window_screen;
+    testing::FakeSerialLine window_serial{window_clock};
+    testing::FakeConsole window;
+    window.request_close();
+    Host window_host{window_screen, window_serial, window_clock, window, host.settings_path};
+    Monitor window_monitor{window_host};
+    EXPECT_EQ(run_monitor(window_monitor, errors), 0);
+    EXPECT_EQ(window_serial.written_text(), serial.written_text());
+    EXPECT_TRUE(std::equal(screen.pixels(), screen.pixels() + kScreenWidth * kScreenHeight,
+                           window_screen.pixels()));
+}
+
+}  // namespace
+}  // namespace rivo
