@@ -37,13 +37,13 @@ class SerialLine {
     // the clock given (so a fake line runs in fake time). Never fails.
     virtual void wait_for_bytes(Clock& clock, double timeout_s) { clock.sleep_s(timeout_s); }
 
+    // False while the device has gone away (a USB adapter pulled, the far end hung up) and
+    // the line waits for it to come back; a line that cannot tell is always connected. Safe
+    // to call from any thread: the HTTP view reads it without waiting for the main loop.
+    virtual bool connected() const { return true; }
+
     // Closes the line; closing a closed line does nothing.
     virtual void close() = 0;
-
-    // Whether the device is there now: false before open, after close, and from a hang-up
-    // (a USB adapter pulled) until the device is back. Safe to call from any thread: views
-    // of the monitor (its HTTP status) read it without waiting for the main loop.
-    virtual bool port_open() const = 0;
 };
 
 }  // namespace rivo

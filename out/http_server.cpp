@@ -156,12 +156,12 @@ void HttpServer::Impl::set_up() {
         const auto snapshot = store.latest();
         response.set_header("Content-Security-Policy", kContentSecurity);
         response.set_content(
-            status_page(*snapshot, line.port_open(), page_scale(request.get_param_value("scale"))),
+            status_page(*snapshot, line.connected(), page_scale(request.get_param_value("scale"))),
             "text/html; charset=utf-8");
     });
     server.Get("/values", [this](const httplib::Request&, httplib::Response& response) {
         const auto snapshot = store.latest();
-        response.set_content(values_html(*snapshot, line.port_open()), "text/html; charset=utf-8");
+        response.set_content(values_html(*snapshot, line.connected()), "text/html; charset=utf-8");
     });
     server.Get("/screen.png", [this](const httplib::Request&, httplib::Response& response) {
         const auto snapshot = store.latest();
@@ -180,11 +180,11 @@ void HttpServer::Impl::set_up() {
     });
     server.Get("/status.json", [this](const httplib::Request&, httplib::Response& response) {
         const auto snapshot = store.latest();
-        response.set_content(status_json(*snapshot, line.port_open()), "application/json");
+        response.set_content(status_json(*snapshot, line.connected()), "application/json");
     });
     server.Get("/metrics", [this](const httplib::Request&, httplib::Response& response) {
         const auto snapshot = store.latest();
-        response.set_content(metrics_text(*snapshot, line.port_open(), version),
+        response.set_content(metrics_text(*snapshot, line.connected(), version),
                              "text/plain; version=0.0.4; charset=utf-8");
     });
 }

@@ -2,9 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <ctime>
-
-#include "host/text.hpp"
 
 namespace rivo {
 
@@ -26,24 +23,6 @@ std::string number_text(float value) {
 }
 std::string number_text(double value) {
     return shortest_text(value);
-}
-
-std::string utc_iso8601_ms(double utc_s) {
-    constexpr long long kLastMs = 253402300799999;  // 9999-12-31T23:59:59.999Z
-    const long long ms = whole_in_range(std::floor(utc_s * 1000.0), 0, kLastMs).value_or(0);
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char buffer[40];
-    const std::size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::string text(buffer, length);
-    const long long fraction = ms % 1000;
-    text += '.';
-    text += static_cast<char>('0' + fraction / 100);
-    text += static_cast<char>('0' + fraction / 10 % 10);
-    text += static_cast<char>('0' + fraction % 10);
-    text += 'Z';
-    return text;
 }
 
 }  // namespace rivo

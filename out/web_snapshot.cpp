@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "host/png_writer.hpp"
-#include "host/text.hpp"
+#include "host/session_text.hpp"
 #include "out/number_text.hpp"
 #include "out/text_escape.hpp"
 
@@ -12,6 +12,13 @@ namespace rivo {
 namespace {
 
 constexpr float kLockedCode = 4;
+
+// The lock word is padded for the panel; the documents keep the word, as the data log does.
+std::string trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return std::string(text);
+}
 constexpr double kNanosecondsPerSecond = 1e9;
 
 // A number as JSON has it: JSON has no NaN or infinity, so those are null.
@@ -22,27 +29,26 @@ std::string json_number(float value) {
     return std::isfinite(value) ? number_text(value) : "null";
 }
 
+// The data log's columns under the log's names, and the receiver's own texts beside them.
 std::string report_json(const StatusReport& r, const std::string& host_time) {
-    const double tracked = to_number(r.track_text);
-    const double in_view = to_number(r.view_text);
     std::string j = "{";
     j += "\"host_time_utc\":" + json_string(host_time);
-    j += ",\"report_number\":" + std::to_string(r.number);
+    j += ",\"report\":" + std::to_string(r.number);
     j += ",\"receiver_time\":" + json_string(r.receiver_time);
     j += ",\"lock_code\":" + json_number(r.status_code);
-    j += ",\"lock_word\":" + json_string(r.status_word);
+    j += ",\"lock_word\":" + json_string(trimmed(r.status_word));
     j += ",\"pps_offset_ns\":" + json_number(r.raw_pps_ns);
     j += ",\"pps_offset_smoothed_ns\":" + json_number(r.smoothed_pps_ns);
-    j += ",\"pps_text\":" + json_string(r.pps_text);
     j += ",\"efc\":" + json_number(r.efc_value);
-    j += ",\"efc_text\":" + json_string(r.efc_text);
-    j += ",\"satellites_tracked\":" + json_number(tracked);
-    j += ",\"satellites_tracked_smoothed\":" + json_number(r.smoothed_track);
-    j += ",\"satellites_tracked_text\":" + json_string(r.track_text);
-    j += ",\"satellites_in_view\":" + json_number(in_view);
-    j += ",\"satellites_in_view_smoothed\":" + json_number(r.smoothed_view);
-    j += ",\"satellites_in_view_text\":" + json_string(r.view_text);
+    j += ",\"tracked\":" + json_number(r.track_count);
+    j += ",\"in_view\":" + json_number(r.view_count);
+    j += ",\"tracked_smoothed\":" + json_number(r.smoothed_track);
+    j += ",\"in_view_smoothed\":" + json_number(r.smoothed_view);
     j += ",\"update_interval_s\":" + json_number(r.update_interval_s);
+    j += ",\"pps_text\":" + json_string(r.pps_text);
+    j += ",\"efc_text\":" + json_string(r.efc_text);
+    j += ",\"tracked_text\":" + json_string(r.track_text);
+    j += ",\"in_view_text\":" + json_string(r.view_text);
     j += "}";
     return j;
 }
@@ -79,9 +85,9 @@ std::string report_metrics(const StatusReport& r) {
     add_gauge(m, "rivo_efc", "Oscillator control value (EFC) drawn with the last status report.",
               r.efc_value);
     add_gauge(m, "rivo_satellites_tracked", "Satellites tracked in the last status report.",
-              to_number(r.track_text));
+              r.track_count);
     add_gauge(m, "rivo_satellites_in_view", "Satellites in view in the last status report.",
-              to_number(r.view_text));
+              r.view_count);
     add_gauge(m, "rivo_update_interval_seconds", "Update interval the receiver is polled at.",
               r.update_interval_s);
     add_gauge(m, "rivo_last_report_timestamp_seconds",
@@ -116,7 +122,7 @@ std::shared_ptr<const WebSnapshot> make_web_snapshot(const StatusReport& report,
     auto snapshot = std::make_shared<WebSnapshot>();
     snapshot->reports = report.number;
     snapshot->png = encode_png(picture);
-    snapshot->last_report_utc = utc_iso8601_ms(report.host_utc_s);
+    snapshot->last_report_utc = session::utc_iso8601(report.host_utc_s);
     snapshot->report_json = report_json(report, snapshot->last_report_utc);
     snapshot->report_metrics = report_metrics(report);
     snapshot->values_html = report_rows(report, snapshot->last_report_utc);

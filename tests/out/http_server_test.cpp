@@ -26,7 +26,7 @@ class PortFlag : public SerialLine {
     unsigned char read() override { return 0; }
     void write(std::string_view) override {}
     void close() override {}
-    bool port_open() const override { return present.load(); }
+    bool connected() const override { return present.load(); }
     std::atomic<bool> present{true};
 };
 

@@ -24,7 +24,9 @@ StatusReport locked_report() {
     r.smoothed_pps_ns = 11.75f;
     r.efc_value = 123456;
     r.track_text = " 8";
+    r.track_count = 8;
     r.view_text = "11";
+    r.view_count = 11;
     r.smoothed_track = 7.5f;
     r.smoothed_view = 10.25f;
     r.update_interval_s = 12;
@@ -46,12 +48,12 @@ TEST(StatusJson, CarriesTheReportsValuesAtFullPrecisionAndItsTextAsData) {
     EXPECT_THAT(json, HasSubstr("{\"reports\":7,\"last_report_utc\":\"2026-12-21T04:30:07.250Z\","
                                 "\"port_open\":true,\"last_report\":{"));
     EXPECT_THAT(json, HasSubstr("\"receiver_time\":\"2026-12-21 <b>\\\"04:30\\\"</b>\\u0001\""));
-    EXPECT_THAT(json, HasSubstr("\"lock_code\":4,\"lock_word\":\" LOCKED\""));
+    EXPECT_THAT(json, HasSubstr("\"lock_code\":4,\"lock_word\":\"LOCKED\""));
     EXPECT_THAT(json, HasSubstr("\"pps_offset_ns\":12.5,\"pps_offset_smoothed_ns\":11.75"));
-    EXPECT_THAT(json, HasSubstr("\"satellites_tracked\":8,\"satellites_tracked_smoothed\":7.5"));
-    EXPECT_THAT(json, HasSubstr("\"satellites_in_view\":11,\"satellites_in_view_smoothed\":10.25"));
-    EXPECT_THAT(json, HasSubstr("\"efc\":123456"));
-    EXPECT_THAT(json, HasSubstr("\"update_interval_s\":12}}"));
+    EXPECT_THAT(json, HasSubstr("\"efc\":123456,\"tracked\":8,\"in_view\":11,"
+                                "\"tracked_smoothed\":7.5,\"in_view_smoothed\":10.25,"
+                                "\"update_interval_s\":12,"));
+    EXPECT_THAT(json, HasSubstr("\"tracked_text\":\" 8\",\"in_view_text\":\"11\"}}"));
     EXPECT_THAT(status_json(*snapshot, false), HasSubstr("\"port_open\":false"));
 }
 

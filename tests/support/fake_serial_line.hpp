@@ -29,7 +29,6 @@ class FakeSerialLine : public SerialLine {
     unsigned char read() override;
     void write(std::string_view bytes) override;
     void close() override { open_ = false; }
-    bool port_open() const override { return open_; }
     // Moves fake time on to the arrival of the next line end (or of the byte that would fill
     // half the queue), or by timeout_s when none comes sooner, as the real line wakes.
     void wait_for_bytes(Clock& clock, double timeout_s) override;
