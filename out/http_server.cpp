@@ -2,10 +2,16 @@
 
 // The one file that sees the HTTP library.
 #include <httplib.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -77,6 +83,145 @@ class BoundedPool : public httplib::TaskQueue {
     bool shut_down_ = false;
 };
 
+// One connection's socket as the library reads and writes it, with bounds the library lacks:
+// a request (line, headers and all) may be at most kRequestBytes, must come in whole within
+// read_total_s, and its answer must be taken within write_total_s. Every wait is cut into
+// short slices that look at the stop flag, so a stopping server never waits for a client.
+class BoundedSocketStream : public httplib::Stream {
+  public:
+    static constexpr std::size_t kRequestBytes = 32 * 1024;
+
+    BoundedSocketStream(int sock, const HttpServer::Limits& limits,
+                        const std::atomic<bool>& stopping)
+        : sock_(sock), limits_(limits), stopping_(stopping) {}
+
+    // A new request starts: a fresh byte budget and fresh deadlines.
+    void begin_request() {
+        budget_ = kRequestBytes;
+        const auto now = Clock::now();
+        read_deadline_ = now + std::chrono::seconds(limits_.read_timeout_s);
+        write_deadline_ = now + std::chrono::seconds(limits_.write_timeout_s);
+    }
+
+    // Waits up to the keep-alive time for the next request's first byte.
+    bool next_request_comes() {
+        if (buffered() > 0) return true;
+        return wait_for(POLLIN, Clock::now() + std::chrono::seconds(limits_.keep_alive_s));
+    }
+
+    bool is_readable() const override { return buffered() > 0 || wait_for(POLLIN, read_deadline_); }
+    bool is_writable() const override { return wait_for(POLLOUT, write_deadline_); }
+
+    ssize_t read(char* ptr, std::size_t size) override {
+        if (budget_ == 0) return -1;  // a request this long is not one this view answers
+        if (buffered() == 0) {
+            if (!wait_for(POLLIN, read_deadline_)) return -1;
+            const ssize_t n = ::recv(sock_, buffer_, sizeof buffer_, 0);
+            if (n <= 0) return n;
+            begin_ = 0;
+            end_ = static_cast<std::size_t>(n);
+        }
+        const std::size_t n = std::min({size, buffered(), budget_});
+        std::memcpy(ptr, buffer_ + begin_, n);
+        begin_ += n;
+        budget_ -= n;
+        return static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char* ptr, std::size_t size) override {
+        if (!wait_for(POLLOUT, write_deadline_)) return -1;
+        return ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        address_of(::getpeername, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        address_of(::getsockname, ip, port);
+    }
+    socket_t socket() const override { return sock_; }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    std::size_t buffered() const { return end_ - begin_; }
+
+    bool wait_for(short events, Clock::time_point deadline) const {
+        constexpr auto kSlice = std::chrono::milliseconds(100);
+        for (;;) {
+            if (stopping_.load()) return false;
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) return false;
+            const auto slice = std::min<Clock::duration>(left, kSlice);
+            pollfd fd{sock_, events, 0};
+            const int ready = ::poll(
+                &fd, 1,
+                static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(slice).count() + 1));
+            if (ready > 0) return true;
+            if (ready < 0 && errno != EINTR) return false;
+        }
+    }
+
+    template <typename Query>
+    void address_of(Query query, std::string& ip, int& port) const {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        ip.clear();
+        port = 0;
+        if (query(sock_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
+        char host[NI_MAXHOST];
+        char service[NI_MAXSERV];
+        if (::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, service,
+                          sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+            ip = host;
+            port = std::atoi(service);
+        }
+    }
+
+    const int sock_;
+    const HttpServer::Limits& limits_;
+    const std::atomic<bool>& stopping_;
+    char buffer_[4096];
+    std::size_t begin_ = 0, end_ = 0;
+    std::size_t budget_ = kRequestBytes;
+    Clock::time_point read_deadline_{}, write_deadline_{};
+};
+
+// The library's server with its connection loop replaced by one over the bounded stream.
+class BoundedServer : public httplib::Server {
+  public:
+    BoundedServer(const HttpServer::Limits& limits, const std::atomic<bool>& stopping)
+        : limits_(limits), stopping_(stopping) {}
+
+  private:
+    bool process_and_close_socket(socket_t sock) override {
+        BoundedSocketStream stream(sock, limits_, stopping_);
+        bool answered = false;
+        for (int left = limits_.keep_alive_requests; left > 0; --left) {
+            if (svr_sock_ == INVALID_SOCKET || stopping_.load() || !stream.next_request_comes())
+                break;
+            stream.begin_request();
+            bool connection_closed = false;
+            bool has_body = false;
+            answered = process_request(stream, left == 1, connection_closed,
+                                       [&has_body](httplib::Request& request) {
+                                           has_body = request.has_header("Content-Length") ||
+                                                      request.has_header("Transfer-Encoding");
+                                       });
+            // A body is never read (every method that sends one is refused first), so what
+            // follows on the connection is no request.
+            if (!answered || connection_closed || has_body) break;
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return answered;
+    }
+
+    const HttpServer::Limits& limits_;
+    const std::atomic<bool>& stopping_;
+};
+
 constexpr const char* kContentSecurity =
     "default-src 'none'; img-src 'self'; connect-src 'self'; style-src 'unsafe-inline'; "
     "script-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
@@ -100,8 +245,8 @@ struct HttpServer::Impl {
     const std::string version;
     std::ostream& errors;
     const Limits limits;
-    httplib::Server server;
     std::atomic<bool> stopping{false};
+    BoundedServer server{limits, stopping};
     HttpAddress address;
     int port = 0;
     std::thread thread;

@@ -13,7 +13,8 @@ namespace rivo {
 // The read-only HTTP view of the monitor: the page, the picture, the status and the metrics,
 // all made from the last published snapshot (and the serial port's open flag), never from the
 // monitor's state. Its threads are a fixed pool; whatever clients do, the main loop never
-// waits for them: request sizes are bounded, slow and idle clients time out, and connections
+// waits for them: a request is at most 32 KB (the library alone bounds each header line but
+// not their number), slow and idle clients time out, and connections
 // beyond what the pool can take wait in the kernel's backlog instead of in memory.
 //
 //   GET/HEAD /             the page (picture and values, live)
@@ -25,12 +26,12 @@ namespace rivo {
 class HttpServer {
   public:
     struct Limits {
-        int workers = 4;          // threads answering requests
-        int waiting = 32;         // accepted connections waiting for a worker
-        int read_timeout_s = 2;   // for each read of a request
-        int write_timeout_s = 2;  // for each write of a response
-        int keep_alive_s = 1;     // an idle kept-alive connection is closed after this
-        int keep_alive_requests = 20;
+        int workers = 4;                // threads answering requests
+        int waiting = 32;               // accepted connections waiting for a worker
+        int read_timeout_s = 3;         // a whole request must come within this
+        int write_timeout_s = 5;        // a whole answer must be taken within this
+        int keep_alive_s = 1;           // an idle kept-alive connection is closed after this
+        int keep_alive_requests = 20;   // requests on one connection
         std::size_t body_bytes = 1024;  // bodies are refused anyway; never read more
     };
 

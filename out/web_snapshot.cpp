@@ -19,6 +19,15 @@ std::string trimmed(std::string_view text) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return std::string(text);
 }
+
+// For reading on the page: without the line end and padding a field cut from the status
+// screen may carry (the JSON keeps the field exactly).
+std::string page_text(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
 constexpr double kNanosecondsPerSecond = 1e9;
 
 // A number as JSON has it: JSON has no NaN or infinity, so those are null.
@@ -102,14 +111,14 @@ std::string value_row(const char* label, const std::string& escaped_value) {
 std::string report_rows(const StatusReport& r, const std::string& host_time) {
     std::string rows;
     rows += value_row("Report", std::to_string(r.number) + " at " + html_escape(host_time));
-    rows += value_row("Receiver time", html_escape(r.receiver_time));
-    rows += value_row("Lock", html_escape(number_text(r.status_code) + r.status_word));
+    rows += value_row("Receiver time", html_escape(page_text(r.receiver_time)));
+    rows += value_row("Lock", html_escape(number_text(r.status_code) + " " + trimmed(r.status_word)));
     rows += value_row("1PPS offset", html_escape(number_text(r.raw_pps_ns)) + " ns, smoothed " +
                                          html_escape(number_text(r.smoothed_pps_ns)) + " ns");
     rows += value_row("EFC", html_escape(number_text(r.efc_value)));
-    rows += value_row("Tracked", html_escape(r.track_text) + ", smoothed " +
+    rows += value_row("Tracked", html_escape(page_text(r.track_text)) + ", smoothed " +
                                      html_escape(number_text(r.smoothed_track)));
-    rows += value_row("In view", html_escape(r.view_text) + ", smoothed " +
+    rows += value_row("In view", html_escape(page_text(r.view_text)) + ", smoothed " +
                                      html_escape(number_text(r.smoothed_view)));
     rows += value_row("Update interval", html_escape(number_text(r.update_interval_s)) + " s");
     return rows;

@@ -47,19 +47,21 @@ def read_png(data):
             idat += body
         elif kind == b"IEND":
             break
-    if depth != 8 or interlace != 0 or colour not in (2, 3, 6):
+    if interlace != 0 or not ((depth == 8 and colour in (2, 6)) or
+                              (colour == 3 and depth in (1, 2, 4, 8))):
         raise ValueError("unsupported PNG (depth %d, colour type %d)" % (depth, colour))
     channels = {2: 3, 3: 1, 6: 4}[colour]
-    stride = width * channels
+    stride = (width * channels * depth + 7) // 8
+    step = max(1, channels * depth // 8)  # bytes between a byte and its left neighbour
     raw = zlib.decompress(idat)
     rows, previous = [], bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
+            left = line[i - step] if i >= step else 0
             up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
+            corner = previous[i - step] if i >= step else 0
             if kind == 1:
                 line[i] = (line[i] + left) & 255
             elif kind == 2:
@@ -73,7 +75,10 @@ def read_png(data):
                 line[i] = (line[i] + pred) & 255
         previous = line
         if colour == 3:
-            rows.append([palette[v] for v in line])
+            per_byte, mask = 8 // depth, (1 << depth) - 1
+            indices = [(line[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & mask
+                       for x in range(width)]
+            rows.append([palette[v] for v in indices])
         else:
             rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
     return width, height, rows
@@ -257,6 +262,7 @@ def browser(base, out_dir):
         tools.call("Page.enable")
         tools.call("Page.navigate", url="%s/?scale=%d" % (base, scale))
         tools.wait_event("Page.loadEventFired")
+        tools.events.clear()  # from here on a navigation would be a reload
         first, first_shot = shown_picture(tools, base, scale, out_dir, "browser-first")
         # The same page, not reloaded, after the next report.
         second, second_shot = shown_picture(tools, base, scale, out_dir, "browser-second",

@@ -166,11 +166,31 @@ TEST_F(HttpView, RefusesOversizedRequestsAndGarbage) {
         "\r\nConnection: close\r\n\r\n";
     EXPECT_THAT(talk(server.port(), long_header), StartsWith("HTTP/1.1 4"));
     EXPECT_THAT(get(server.port(), "/" + std::string(20000, 'a')), StartsWith("HTTP/1.1 4"));
+    // Short header lines, but so many that the request could fill the memory.
+    std::string many_headers = "GET / HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 5000; ++i) many_headers += "X-Many: header line\r\n";
+    EXPECT_THAT(talk(server.port(), many_headers + "\r\n"), StartsWith("HTTP/1.1 400"));
     const std::string garbage("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15);
     const std::string answer = talk(server.port(), garbage);
     EXPECT_TRUE(answer.empty() || answer.rfind("HTTP/1.1 400", 0) == 0) << answer;
     // And it still answers.
     EXPECT_THAT(get(server.port(), "/metrics"), StartsWith("HTTP/1.1 200"));
+}
+
+TEST_F(HttpView, StopsAtOnceWhateverItsClientsDo) {
+    // An idle connection and a request that never ends hold two workers.
+    const int idle = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int slow = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_GT(::send(slow, "GET / HTTP/1.1\r\nHo", 19, MSG_NOSIGNAL), 0);
+    EXPECT_TRUE(server.stop_within(0.5));
+    ::close(idle);
+    ::close(slow);
 }
 
 TEST(HttpServerStart, SaysWhyAnAddressCannotBeHad) {
