@@ -11,8 +11,11 @@
 
 namespace rivo::testing {
 
-MonitorHarness::MonitorHarness(double start_seconds_since_midnight)
-    : clock(start_seconds_since_midnight) {
+MonitorHarness::MonitorHarness(double start_seconds_since_midnight, const MonitorOptions& options)
+    : clock(start_seconds_since_midnight),
+      outputs(options, clock, errors),
+      host{screen, outputs.line(serial), clock, console, ""} {
+    outputs.register_in(monitor);
     std::string pattern = (std::filesystem::temp_directory_path() / "rivo-test.XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) folder = pattern;
     host.settings_path = folder + "/RIVO.SET";

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/options.hpp"
+#include "app/outputs.hpp"
 #include "core/monitor.hpp"
 #include "host/screen.hpp"
 #include "tests/support/fake_clock.hpp"
@@ -14,8 +16,11 @@
 namespace rivo::testing {
 
 // A whole monitor over fake host services, with its settings file in a fresh temporary folder.
+// The outputs an option adds (data log, session record) are built as rivo-monitor builds them;
+// by default there are none, and the monitor is the plain one.
 struct MonitorHarness {
-    explicit MonitorHarness(double start_seconds_since_midnight = 12 * 3600.0);
+    explicit MonitorHarness(double start_seconds_since_midnight = 12 * 3600.0,
+                            const MonitorOptions& options = {});
     ~MonitorHarness();
     MonitorHarness(const MonitorHarness&) = delete;
     MonitorHarness& operator=(const MonitorHarness&) = delete;
@@ -44,9 +49,10 @@ struct MonitorHarness {
     Screen screen;
     FakeSerialLine serial{clock};
     FakeConsole console;
-    Host host{screen, serial, clock, console, ""};
-    Monitor monitor{host};
     std::ostringstream errors;
+    MonitorOutputs outputs;
+    Host host;
+    Monitor monitor{host};
 
   private:
     struct Event {
