@@ -6,6 +6,7 @@
 #include "core/monitor_program.hpp"
 #include "host/platform/sdl_console.hpp"
 #include "host/platform/system_clock.hpp"
+#include "host/platform/system_files.hpp"
 #include "host/platform/termios_serial_line.hpp"
 #include "host/screen.hpp"
 
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
     rivo::SystemClock clock;
     rivo::TermiosSerialLine serial;
     rivo::SdlConsole console(clock);
-    rivo::Host host{screen, serial, clock, console};
+    rivo::SystemFiles files;
+    rivo::Host host{screen, serial, clock, console, files};
     rivo::Monitor monitor(host);
     return rivo::run_monitor(monitor, std::cerr);
 }

@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "host/platform/pseudo_terminal.hpp"
 #include "sim/fault.hpp"
 #include "sim/options.hpp"
 #include "sim/program/byte_record.hpp"
 #include "sim/program/link_path.hpp"
 #include "sim/program/paced_output.hpp"
-#include "sim/program/pseudo_terminal.hpp"
 #include "sim/receiver.hpp"
 
 namespace rivo::sim {
