@@ -11,6 +11,7 @@
 #include "core/monitor_program.hpp"
 #include "host/platform/sdl_console.hpp"
 #include "host/platform/system_clock.hpp"
+#include "host/platform/system_files.hpp"
 #include "host/platform/termios_serial_line.hpp"
 #include "host/screen.hpp"
 
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
     rivo::Screen screen;
     rivo::TermiosSerialLine serial;
     rivo::SdlConsole console(clock);
-    rivo::Host host{screen, outputs->line(serial), clock, console, options.settings_path};
+    rivo::SystemFiles files;
+    rivo::Host host{screen, outputs->line(serial), clock, console, files, options.settings_path};
     rivo::Monitor monitor(host);
     outputs->register_in(monitor);
     return rivo::run_monitor(monitor, std::cerr);

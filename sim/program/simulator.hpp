@@ -3,12 +3,12 @@
 #include <deque>
 #include <memory>
 
+#include "host/platform/pseudo_terminal.hpp"
 #include "sim/fault.hpp"
 #include "sim/options.hpp"
 #include "sim/program/byte_record.hpp"
 #include "sim/program/link_path.hpp"
 #include "sim/program/paced_output.hpp"
-#include "sim/program/pseudo_terminal.hpp"
 #include "sim/program/session_file.hpp"
 #include "sim/receiver.hpp"
 #include "sim/session_replay.hpp"

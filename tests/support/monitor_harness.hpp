@@ -11,21 +11,21 @@
 #include "host/screen.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/fake_console.hpp"
+#include "tests/support/fake_files.hpp"
 #include "tests/support/fake_serial_line.hpp"
 
 namespace rivo::testing {
 
-// A whole monitor over fake host services, with its settings file in a fresh temporary folder.
-// The outputs an option adds (data log, session record) are built as rivo-monitor builds them;
-// by default there are none, and the monitor is the plain one.
+// A whole monitor over fake host services, its settings file held by the fake file service.
+// The outputs an option adds (data log, session record) are built as rivo-monitor builds them,
+// writing real files; by default there are none, and the monitor is the plain one.
 struct MonitorHarness {
     explicit MonitorHarness(double start_seconds_since_midnight = 12 * 3600.0,
                             const MonitorOptions& options = {});
-    ~MonitorHarness();
     MonitorHarness(const MonitorHarness&) = delete;
     MonitorHarness& operator=(const MonitorHarness&) = delete;
 
-    // Writes RIVO.SET with these five values, one a line.
+    // Puts RIVO.SET with these five values, one a line.
     void write_settings(const std::string& port, const std::string& speed, double interval_s,
                         double delay_s, const std::string& spare = "0");
     void write_settings_text(const std::string& bytes);
@@ -44,11 +44,11 @@ struct MonitorHarness {
 
     static constexpr int kStopped = 99;
 
-    std::string folder;
     FakeClock clock;
     Screen screen;
     FakeSerialLine serial{clock};
     FakeConsole console;
+    FakeFiles files{clock};
     std::ostringstream errors;
     MonitorOutputs outputs;
     Host host;
