@@ -76,7 +76,9 @@ void start_up(Monitor& m) {
         m.host.console.open_graphics();
         m.graphics_open = true;
     });
-    f.step([] { /* the screen model is always 80 columns by 30 rows */ });
+    // The screen model's text grid is always 80 columns by 30 rows: there is no text mode to
+    // switch to. No step stands for it, and none is needed as a check point: the poll timer is
+    // not on before the re-arm step, so start-up's check points only present the screen.
     f.step([&] { screen.set_colour(1); });
     f.step([&] {
         screen.locate(1, 1);
