@@ -15,6 +15,7 @@
 #include "host/platform/headless_console.hpp"
 #include "host/platform/sdl_console.hpp"
 #include "host/platform/system_clock.hpp"
+#include "host/platform/system_files.hpp"
 #include "host/platform/termios_serial_line.hpp"
 #include "host/screen.hpp"
 
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
     }
 
     rivo::Screen screen;
-    rivo::Host host{screen, outputs->line(serial), clock, *console, options.settings_path};
+    rivo::SystemFiles files;
+    rivo::Host host{screen, outputs->line(serial), clock, *console, files, options.settings_path};
     rivo::Monitor monitor(host);
     outputs->register_in(monitor);
     web->add_to(monitor.outputs);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/platform/line_mark_decoder.hpp"
-#include "host/platform/receive_queue.hpp"
+#include "host/receive_queue.hpp"
 #include "host/serial_line.hpp"
 
 namespace rivo {

@@ -5,14 +5,13 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "core/monitor.hpp"
 #include "core/monitor_program.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/fake_console.hpp"
+#include "tests/support/fake_files.hpp"
 #include "tests/support/fake_serial_line.hpp"
 
 namespace rivo {
@@ -38,22 +37,14 @@ TEST(HeadlessConsole, TakesSigtermAndSigintAsTheAskToEndAndGivesTheSignalsBack) 
     }
 }
 
-// A whole monitor on the headless console over a fake line in fake time.
+// A whole monitor on the headless console over a fake line and files in fake time.
 struct HeadlessMonitor : ::testing::Test {
-    HeadlessMonitor() {
-        folder =
-            std::filesystem::temp_directory_path() / ("rivo-headless-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        host.settings_path = (folder / "RIVO.SET").string();
-    }
-    ~HeadlessMonitor() override { std::filesystem::remove_all(folder); }
-
-    std::filesystem::path folder;
     testing::FakeClock clock;
     Screen screen;
     testing::FakeSerialLine serial{clock};
+    testing::FakeFiles files{clock};
     HeadlessConsole console;
-    Host host{screen, serial, clock, console};
+    Host host{screen, serial, clock, console, files, "RIVO.SET"};
     Monitor monitor{host};
     std::ostringstream errors;
 };
@@ -65,7 +56,7 @@ TEST_F(HeadlessMonitor, ReportsAFatalStartUpFailureOnStandardErrorWithoutWaiting
 }
 
 TEST_F(HeadlessMonitor, DrawsAsWithAWindowAndEndsWithStatusZeroOnSigterm) {
-    std::ofstream(host.settings_path) << "1\r\n9600\r\n12\r\n0.05\r\n0\r\n";
+    files.put("RIVO.SET", "1\r\n9600\r\n12\r\n0.05\r\n0\r\n");
     raise(SIGTERM);
     EXPECT_EQ(run_monitor(monitor, errors), 0);
     // The line was opened and the clear command begun; the signal ended the character pause.
@@ -77,9 +68,11 @@ TEST_F(HeadlessMonitor, DrawsAsWithAWindowAndEndsWithStatusZeroOnSigterm) {
     testing::FakeClock window_clock;
     Screen window_screen;
     testing::FakeSerialLine window_serial{window_clock};
+    testing::FakeFiles window_files{window_clock};
+    window_files.put("RIVO.SET", "1\r\n9600\r\n12\r\n0.05\r\n0\r\n");
     testing::FakeConsole window;
     window.request_close();
-    Host window_host{window_screen, window_serial, window_clock, window, host.settings_path};
+    Host window_host{window_screen, window_serial, window_clock, window, window_files, "RIVO.SET"};
     Monitor window_monitor{window_host};
     EXPECT_EQ(run_monitor(window_monitor, errors), 0);
     EXPECT_EQ(window_serial.written_text(), serial.written_text());
