@@ -33,8 +33,11 @@ namespace {
 // stopped server closes such a connection unanswered).
 class BoundedPool : public httplib::TaskQueue {
   public:
-    BoundedPool(int workers, int most_waiting, const std::atomic<bool>& stopping)
-        : most_waiting_(static_cast<std::size_t>(most_waiting)), stopping_(stopping) {
+    BoundedPool(int workers, int most_waiting, const std::atomic<bool>& stopping,
+                std::atomic<int>& queued)
+        : most_waiting_(static_cast<std::size_t>(most_waiting)),
+          stopping_(stopping),
+          queued_(queued) {
         for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
     }
     ~BoundedPool() override { shutdown(); }
@@ -44,6 +47,7 @@ class BoundedPool : public httplib::TaskQueue {
         while (waiting_.size() >= most_waiting_ && !stopping_.load())
             room_.wait_for(lock, std::chrono::milliseconds(50));
         waiting_.push_back(std::move(task));
+        queued_.store(static_cast<int>(waiting_.size()));
         work_.notify_one();
     }
 
@@ -68,6 +72,7 @@ class BoundedPool : public httplib::TaskQueue {
                 if (waiting_.empty()) return;  // shut down with nothing left
                 task = std::move(waiting_.front());
                 waiting_.pop_front();
+                queued_.store(static_cast<int>(waiting_.size()));
                 room_.notify_one();
             }
             task();  // answers one connection and closes it; a stopped server closes at once
@@ -76,6 +81,7 @@ class BoundedPool : public httplib::TaskQueue {
 
     const std::size_t most_waiting_;
     const std::atomic<bool>& stopping_;
+    std::atomic<int>& queued_;
     std::mutex mutex_;
     std::condition_variable work_, room_;
     std::deque<std::function<void()>> waiting_;
@@ -85,28 +91,37 @@ class BoundedPool : public httplib::TaskQueue {
 
 // One connection's socket as the library reads and writes it, with bounds the library lacks:
 // a request (line, headers and all) may be at most kRequestBytes, must come in whole within
-// read_total_s, and its answer must be taken within write_total_s. Every wait is cut into
+// the read timeout, and its answer must be taken within the write timeout. While other
+// connections wait for a worker, an idle or slow one gets less patience (kBusy...), so that a
+// crowd of idle connections cannot keep everyone else waiting for long. Every wait is cut into
 // short slices that look at the stop flag, so a stopping server never waits for a client.
 class BoundedSocketStream : public httplib::Stream {
   public:
     static constexpr std::size_t kRequestBytes = 32 * 1024;
+    static constexpr auto kBusyKeepAlive = std::chrono::milliseconds(100);
+    static constexpr auto kBusyReadTimeout = std::chrono::seconds(1);
 
     BoundedSocketStream(int sock, const HttpServer::Limits& limits,
-                        const std::atomic<bool>& stopping)
-        : sock_(sock), limits_(limits), stopping_(stopping) {}
+                        const std::atomic<bool>& stopping, const std::atomic<int>& queued)
+        : sock_(sock), limits_(limits), stopping_(stopping), queued_(queued) {}
 
     // A new request starts: a fresh byte budget and fresh deadlines.
     void begin_request() {
         budget_ = kRequestBytes;
         const auto now = Clock::now();
-        read_deadline_ = now + std::chrono::seconds(limits_.read_timeout_s);
+        read_deadline_ =
+            now + (busy() ? std::chrono::duration_cast<Clock::duration>(kBusyReadTimeout)
+                          : std::chrono::seconds(limits_.read_timeout_s));
         write_deadline_ = now + std::chrono::seconds(limits_.write_timeout_s);
     }
 
     // Waits up to the keep-alive time for the next request's first byte.
     bool next_request_comes() {
         if (buffered() > 0) return true;
-        return wait_for(POLLIN, Clock::now() + std::chrono::seconds(limits_.keep_alive_s));
+        return wait_for(
+            POLLIN,
+            Clock::now() + (busy() ? std::chrono::duration_cast<Clock::duration>(kBusyKeepAlive)
+                                   : std::chrono::seconds(limits_.keep_alive_s)));
     }
 
     bool is_readable() const override { return buffered() > 0 || wait_for(POLLIN, read_deadline_); }
@@ -145,6 +160,7 @@ class BoundedSocketStream : public httplib::Stream {
     using Clock = std::chrono::steady_clock;
 
     std::size_t buffered() const { return end_ - begin_; }
+    bool busy() const { return queued_.load() > 0; }
 
     bool wait_for(short events, Clock::time_point deadline) const {
         constexpr auto kSlice = std::chrono::milliseconds(100);
@@ -182,6 +198,7 @@ class BoundedSocketStream : public httplib::Stream {
     const int sock_;
     const HttpServer::Limits& limits_;
     const std::atomic<bool>& stopping_;
+    const std::atomic<int>& queued_;
     char buffer_[4096];
     std::size_t begin_ = 0, end_ = 0;
     std::size_t budget_ = kRequestBytes;
@@ -192,11 +209,23 @@ class BoundedSocketStream : public httplib::Stream {
 class BoundedServer : public httplib::Server {
   public:
     BoundedServer(const HttpServer::Limits& limits, const std::atomic<bool>& stopping)
-        : limits_(limits), stopping_(stopping) {}
+        : limits_(limits), stopping_(stopping) {
+        new_task_queue = [this] {
+            return new BoundedPool(limits_.workers, limits_.waiting, stopping_, queued_);
+        };
+    }
+
+    // The library listens with a backlog of 5, so a handful of clients at once already have
+    // their connections refused or retried after a second. Connections waiting in the kernel
+    // cost the process nothing; let more of them wait.
+    void widen_backlog() {
+        constexpr int kBacklog = 128;
+        if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, kBacklog);
+    }
 
   private:
     bool process_and_close_socket(socket_t sock) override {
-        BoundedSocketStream stream(sock, limits_, stopping_);
+        BoundedSocketStream stream(sock, limits_, stopping_, queued_);
         bool answered = false;
         for (int left = limits_.keep_alive_requests; left > 0; --left) {
             if (svr_sock_ == INVALID_SOCKET || stopping_.load() || !stream.next_request_comes())
@@ -220,6 +249,7 @@ class BoundedServer : public httplib::Server {
 
     const HttpServer::Limits& limits_;
     const std::atomic<bool>& stopping_;
+    std::atomic<int> queued_{0};  // connections waiting for a worker
 };
 
 constexpr const char* kContentSecurity =
@@ -254,9 +284,6 @@ struct HttpServer::Impl {
 };
 
 void HttpServer::Impl::set_up() {
-    server.new_task_queue = [this] {
-        return new BoundedPool(limits.workers, limits.waiting, stopping);
-    };
     // The library's default also sets SO_REUSEPORT, which lets a second monitor (or any
     // program of the same user) listen on the same port and take half the requests unseen.
     // SO_REUSEADDR alone still allows a restart while old connections linger in TIME_WAIT.
@@ -348,6 +375,7 @@ void HttpServer::Impl::serve() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         if (!stopping.load() && !server.bind_to_port(address.host, port)) continue;
+        server.widen_backlog();
     }
     finished.set_value();
 }
@@ -376,6 +404,7 @@ void HttpServer::start(const HttpAddress& address) {
         throw std::runtime_error("cannot listen on " + url_authority(address.host, address.port) +
                                  (cause != 0 ? std::string(": ") + std::strerror(cause) : ""));
     }
+    impl.server.widen_backlog();
     // The thread holds the server too, so that one left running at the end stays valid.
     impl.thread = std::thread([keep = impl_] { keep->serve(); });
 }

@@ -289,7 +289,7 @@ def rss_kb(pid):
     return -1
 
 
-def load(base, out_dir, pid):
+def load(base, out_dir, pid, duration_s=45):
     host, port = base.split("//", 1)[1].rsplit(":", 1)
     port = int(port)
     samples = []
@@ -310,20 +310,40 @@ def load(base, out_dir, pid):
         s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         return s
 
-    # 200 idle connections, opened and never written to.
-    idle = []
-    for _ in range(200):
-        try:
-            idle.append(connect(timeout=5))
-        except OSError:
-            pass  # the backlog is full: the server takes no more for now, as it should
-    # A client that asks for pictures and never reads the answers.
-    never_reads = connect()
-    never_reads.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1024)
-    try:
-        never_reads.sendall(b"GET /screen.png HTTP/1.1\r\nHost: x\r\n\r\n" * 200)
-    except OSError:
-        pass
+    end_at = started + duration_s
+    outcomes, slowest, lock = {}, {}, threading.Lock()
+    counts = {"idle_opened": 0, "never_read_requests": 0}
+
+    def keep_idle(count):
+        """Keeps count connections open that never send a byte: each is closed and opened
+        anew every second until the end, so about 200 are open at any time."""
+        while time.time() < end_at:
+            held = []
+            for _ in range(count):
+                try:
+                    held.append(connect(timeout=10))
+                except OSError:
+                    pass  # the backlog is full: the server takes no more for now, as it should
+            with lock:
+                counts["idle_opened"] += len(held)
+            time.sleep(1)
+            for s in held:
+                s.close()
+
+    def never_read():
+        """Asks for pictures and never reads the answers."""
+        while time.time() < end_at:
+            s = connect()
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1024)
+            try:
+                s.sendall(b"GET /screen.png HTTP/1.1\r\nHost: x\r\n\r\n" * 200)
+                with lock:
+                    counts["never_read_requests"] += 200
+                while time.time() < end_at:
+                    time.sleep(0.5)
+            except OSError:
+                pass  # the server gave up on it: ask again
+            s.close()
 
     bad = [b"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + b"a" * 100000 + b"\r\n\r\n",
            b"GET / HTTP/1.1\r\n" + b"X-Many: b\r\n" * 5000 + b"\r\n",
@@ -335,12 +355,13 @@ def load(base, out_dir, pid):
            b"GET /" + b"x" * 20000 + b" HTTP/1.1\r\nHost: x\r\n\r\n",
            bytes(range(256)) * 8,
            b"\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03" + os.urandom(200)]
-    outcomes = {}
-    lock = threading.Lock()
 
     def send_bad(start):
+        """1,000 bad requests in all from 20 of these, spread over the duration."""
         for i in range(start, 1000, 20):
+            time.sleep(max(0, started + duration_s * i / 1000 - time.time()))
             what = bad[i % len(bad)]
+            began = time.time()
             try:
                 s = connect()
                 try:
@@ -354,17 +375,25 @@ def load(base, out_dir, pid):
                 kind = type(e).__name__
             with lock:
                 outcomes[kind] = outcomes.get(kind, 0) + 1
+                took = time.time() - began
+                slowest[i % len(bad)] = max(slowest.get(i % len(bad), 0), round(took, 2))
 
+    workers = [threading.Thread(target=keep_idle, args=(20,)) for _ in range(10)]
+    workers.append(threading.Thread(target=never_read))
     senders = [threading.Thread(target=send_bad, args=(k,)) for k in range(20)]
-    for t in senders:
+    for t in workers + senders:
         t.start()
     for t in senders:
         t.join()
+    # A good request while the idle connections and the never-reading client are still there.
+    time.sleep(max(0, end_at - 2 - time.time()))
+    busy_started = time.time()
+    fetch(base + "/metrics", timeout=30)
+    busy_s = time.time() - busy_started
+    for t in workers:
+        t.join()
     bad_done = time.time()
     during_kb = max(kb for _, kb in samples)
-    for s in idle:
-        s.close()
-    never_reads.close()
     # One good request afterwards.
     good_started = time.time()
     answer = json.loads(fetch(base + "/status.json", timeout=30))
@@ -374,10 +403,13 @@ def load(base, out_dir, pid):
     sampler.join()
     after_kb = rss_kb(pid)
     report = {
-        "idle_connections_opened": len(idle),
+        "idle_connections_opened": counts["idle_opened"],
+        "never_read_requests": counts["never_read_requests"],
         "bad_requests": sum(outcomes.values()),
         "bad_request_outcomes": outcomes,
-        "bad_requests_took_s": round(bad_done - started, 1),
+        "load_lasted_s": round(bad_done - started, 1),
+        "good_request_under_load_s": round(busy_s, 3),
+        "slowest_s_by_kind": slowest,
         "good_request_after_s": round(good_s, 3),
         "good_request_reports": answer["reports"],
         "vmrss_kb_before": before_kb, "vmrss_kb_peak": during_kb, "vmrss_kb_after": after_kb,
@@ -387,8 +419,8 @@ def load(base, out_dir, pid):
     print(json.dumps(report, indent=1), flush=True)
     if any(k.startswith("HTTP/1.1 2") for k in outcomes):
         fail("a bad request was answered as good: %s" % outcomes)
-    if len(idle) < 50:
-        fail("only %d idle connections could be opened" % len(idle))
+    if counts["idle_opened"] < 200 or sum(outcomes.values()) < 1000:
+        fail("not every idle connection or bad request got through to the server")
     if after_kb - before_kb > 4096 or during_kb - before_kb > 16384:
         fail("memory grew under load: %d kB before, %d at the peak, %d after"
              % (before_kb, during_kb, after_kb))
