@@ -67,6 +67,7 @@ std::string encode_png(const Screen& screen) {
     PngImage png;
     const Colormap colormap = begin_write(png, screen);
     // Room for the largest PNG these pixels can give, so one pass of compression does.
+    png.image.flags |= PNG_IMAGE_FLAG_FAST;
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png.image);
     std::string bytes(size, '\0');
     if (!png_image_write_to_memory(&png.image, bytes.data(), &size, 0, screen.pixels(),
