@@ -93,7 +93,13 @@ void start_up(Monitor& m) {
         s.bar_corner_y = 442;
     });
     f.step([&] {
-        const Settings settings = read_settings_file(m.host.settings_path);
+        // A settings file that is a pipe or a FIFO may keep start-up waiting for its data: the
+        // window stays drawn meanwhile, and closing it (or SIGINT, SIGTERM) ends the program
+        // as ESC would.
+        const Settings settings = read_settings_file(m.host.files, m.host.settings_path, [&] {
+            m.host.console.present(screen);
+            if (m.host.console.close_requested()) throw ProgramEnd{0};
+        });
         s.port_name = settings.port_name;
         s.line_speed = settings.line_speed;
         s.update_interval = settings.update_interval;

@@ -4,7 +4,6 @@
 #include <limits>
 #include <string>
 
-#include "core/trace.hpp"
 #include "display/number_forms.hpp"
 #include "display/report_handoff.hpp"
 #include "display/screen_frame.hpp"
@@ -13,6 +12,7 @@
 #include "display/status_fields.hpp"
 #include "host/failure.hpp"
 #include "host/text.hpp"
+#include "host/trace.hpp"
 
 namespace rivo {
 

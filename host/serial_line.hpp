@@ -37,6 +37,10 @@ class SerialLine {
     // the clock given (so a fake line runs in fake time). Never fails.
     virtual void wait_for_bytes(Clock& clock, double timeout_s) { clock.sleep_s(timeout_s); }
 
+    // False while the device has gone away (a USB adapter pulled, the far end hung up) and
+    // the line waits for it to come back; a line that cannot tell is always connected.
+    virtual bool connected() { return true; }
+
     // Closes the line; closing a closed line does nothing.
     virtual void close() = 0;
 };

@@ -10,10 +10,10 @@
 #include <optional>
 #include <span>
 
-#include "core/trace.hpp"
 #include "host/failure.hpp"
 #include "host/platform/screen_pixels.hpp"
 #include "host/screen.hpp"
+#include "host/trace.hpp"
 
 namespace rivo {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/device_string.hpp"
 #include "host/failure.hpp"
-#include "host/platform/device_string.hpp"
 #include "host/platform/port_holder.hpp"
 #include "host/platform/termios_device.hpp"
 
@@ -180,19 +180,17 @@ void TermiosSerialLine::take_in(const unsigned char* raw, std::size_t count) {
     // that a read still reports the damage.
     if (overrun_since_last_check() && !received.empty()) received.back().line_error = true;
 
-    bool line_end = false;
-    bool filling_up = false;
+    bool wake = false;
     {
         std::lock_guard lock(queue_mutex_);
         for (const Received& r : received) {
             queue_.push(r.byte, r.line_error);
-            line_end = line_end || r.byte == '\n';
+            wake = queue_.wakes_reader(r.byte) || wake;
         }
-        filling_up = queue_.size() >= kReceiveQueueBytes / 2;
     }
     // The main loop acts on a reply at its line feed; other bytes can wait for its next look,
     // unless the queue is filling up.
-    if (line_end || filling_up) bytes_arrived_.notify_all();
+    if (wake) bytes_arrived_.notify_all();
 }
 
 void TermiosSerialLine::wait_for_bytes(Clock&, double timeout_s) {

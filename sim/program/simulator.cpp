@@ -21,6 +21,12 @@ double monotonic_s() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+double utc_now_s() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 ReceiverConfig config_for(const Options& options) {
     ReceiverConfig config;
     config.scenario = options.scenario;
@@ -44,17 +50,20 @@ Simulator::Simulator(const Options& options, int stop_fd)
       stop_fd_(stop_fd),
       started_s_(monotonic_s()),
       receiver_(config_for(options)),
-      record_(options.record_path),
+      record_(options.byte_record_path),
       sent_record_(options.sent_record_path),
+      session_(options.record_path, utc_now_s()),
       link_(options.link_path),
       terminal_(std::make_unique<PseudoTerminal>()),
       output_(10.0 / static_cast<double>(options.speed_bps)) {
     for (const Fault& fault : options.faults) faults_.add(fault);
-    if (!options.sent_record_path.empty()) {
+    if (!options.sent_record_path.empty() || session_.active()) {
         // Stamped with the monotonic clock itself, not the time since start, so that it lines
         // up with the monitor's own marks; the time is read before the write, since the
         // monitor may have the bytes before this process runs again.
         output_.set_on_written([this](std::string_view bytes, double now_s) {
+            session_.said(now_s, bytes);
+            if (options_.sent_record_path.empty()) return;
             const double at_s = started_s_ + now_s;
             for (const char byte : bytes) sent_record_.add(at_s, static_cast<unsigned char>(byte));
             sent_record_.flush();
@@ -73,6 +82,7 @@ double Simulator::elapsed_s() const {
 
 void Simulator::hang_up(double down_s, double now_s) {
     receiver_.inject(FaultKind::hang_up, 0, now_s);
+    session_.event(now_s, "hang-up");
     output_.clear();
     link_.remove();
     terminal_.reset();  // the monitor's side sees the line hang up
@@ -83,6 +93,7 @@ void Simulator::come_back() {
     terminal_ = std::make_unique<PseudoTerminal>();
     link_.point_at(terminal_->far_path());
     back_at_s_ = -1;
+    session_.event(elapsed_s(), "back");
 }
 
 void Simulator::start_faults(double now_s) {
@@ -115,6 +126,8 @@ void Simulator::take_input(double now_s) {
         hang_up(0, now_s);
         return;
     }
+    session_.heard(now_s, std::string_view(reinterpret_cast<const char*>(bytes),
+                                           static_cast<std::size_t>(count)));
     for (ssize_t i = 0; i < count; ++i) {
         record_.add(now_s, bytes[i]);
         output_.push(receiver_.on_byte(bytes[i], now_s), true);
@@ -126,6 +139,7 @@ int Simulator::run() {
     for (;;) {
         const double now_s = elapsed_s();
         if (options_.duration_s > 0 && now_s >= options_.duration_s) return 0;
+        session_.tick(now_s);
         start_faults(now_s);
         if (!terminal_ && now_s >= back_at_s_) come_back();
         if (terminal_ && !output_.write_due(terminal_->near_fd(), now_s)) {

@@ -2,12 +2,13 @@
 
 #include <memory>
 
+#include "host/platform/pseudo_terminal.hpp"
 #include "sim/fault.hpp"
 #include "sim/options.hpp"
 #include "sim/program/byte_record.hpp"
 #include "sim/program/link_path.hpp"
 #include "sim/program/paced_output.hpp"
-#include "sim/program/pseudo_terminal.hpp"
+#include "sim/program/session_file.hpp"
 #include "sim/receiver.hpp"
 
 namespace rivo::sim {
@@ -39,6 +40,7 @@ class Simulator {
     FaultSchedule faults_;
     ByteRecord record_;
     ByteRecord sent_record_;
+    SessionFile session_;
     LinkPath link_;
     std::unique_ptr<PseudoTerminal> terminal_;
     PacedOutput output_;

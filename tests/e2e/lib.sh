@@ -50,7 +50,7 @@ sim_time() { awk -v now="$(now_s)" -v start="$sim_started_s" 'BEGIN { printf "%.
 # start_sim ARGS...: rivo-sim with its link in the working folder and its record in $out.
 start_sim() {
     sim_started_s=$(now_s)
-    "$RIVO_SIM" --link "$work/ttyRIVO" --record "$record" "$@" >"$out/sim.out" 2>"$out/sim.err" &
+    "$RIVO_SIM" --link "$work/ttyRIVO" --record-bytes "$record" "$@" >"$out/sim.out" 2>"$out/sim.err" &
     sim_pid=$!
     for _ in $(seq 100); do
         [ -s "$out/sim.out" ] && return 0

@@ -203,7 +203,12 @@ struct SettingsCase {
 };
 
 const SettingsCase kSettingsCases[] = {
-    {"binary_junk", "\x7f\x01\xff\r\n\x80\x81\r\n\xfe\xfd\r\n\x02\x03\r\n\x9b"s, 12, ""},
+    // The port and speed fields are junk too: the serial line refuses them.
+    {"binary_junk", "\x7f\x01\xff\r\n\x80\x81\r\n\xfe\xfd\r\n\x02\x03\r\n\x9b"s, 0,
+     message::kBadFileName},
+    {"binary_junk_after_good_line_fields", "1\r\n9600\r\n\xfe\xfd\r\n\x02\x03\r\n\x9b"s, 12, ""},
+    {"line_speed_not_listed", "1\r\n9601\r\n12\r\n0\r\n0\r\n", 0, message::kBadFileName},
+    {"port_not_known", "COM1\r\n9600\r\n12\r\n0\r\n0\r\n", 0, message::kDeviceUnavailable},
     // Zeros are passed over wherever they stand.
     {"junk_with_zeros",
      "\0\0"

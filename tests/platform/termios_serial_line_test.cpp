@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "host/device_string.hpp"
 #include "host/failure.hpp"
-#include "host/platform/device_string.hpp"
 #include "tests/platform/pty_pair.hpp"
 
 namespace rivo {

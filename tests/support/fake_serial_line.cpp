@@ -7,8 +7,11 @@
 namespace rivo::testing {
 
 void FakeSerialLine::open(const std::string& device_string) {
+    open_ = false;  // opening an open line closes it first, as the real one does
     device_string_ = device_string;
+    device_ = parse_device_string(device_string);
     if (!open_failure_.empty()) fail(open_failure_);
+    queue_.clear();
     open_ = true;
     ++open_count_;
 }
@@ -38,29 +41,19 @@ void FakeSerialLine::deliver_due() {
     while (!incoming_.empty() && incoming_.front().at_s <= now) {
         const Incoming in = incoming_.front();
         incoming_.pop_front();
-        if (!open_) continue;
-        if (queue_.size() >= kReceiveQueueBytes) {
-            overflowed_ = true;
-            continue;
-        }
-        if (in.line_error) {
-            queue_.push_back(in.byte | 0x80);
-            ++line_errors_;
-        } else {
-            queue_.push_back(in.byte);
-        }
+        if (open_) queue_.push(in.byte, in.line_error);
     }
 }
 
 void FakeSerialLine::wait_for_bytes(Clock& clock, double timeout_s) {
     deliver_due();
-    if (!queue_.empty()) return;
+    if (queue_.size() > 0) return;
     // Like the real line: woken by the next line end, or when the queue would be half full.
     double wait_s = timeout_s;
     std::size_t count = 0;
     for (const Incoming& in : incoming_) {
         ++count;
-        if (in.byte == '\n' || count >= kReceiveQueueBytes / 2) {
+        if (in.byte == '\n' || count >= ReceiveQueue::kWakeBytes) {
             // At least a little: a wait must always move fake time on.
             wait_s = std::min(wait_s, std::max(in.at_s - clock.monotonic_s(), 1e-6));
             break;
@@ -76,18 +69,7 @@ std::size_t FakeSerialLine::bytes_waiting() {
 
 unsigned char FakeSerialLine::read() {
     deliver_due();
-    if (overflowed_) {
-        overflowed_ = false;
-        fail(message::kBufferOverflow);
-    }
-    if (line_errors_ > 0) {
-        --line_errors_;
-        fail(message::kDeviceIoError);
-    }
-    if (queue_.empty()) return 0;
-    const unsigned char byte = queue_.front();
-    queue_.pop_front();
-    return byte;
+    return queue_.take();
 }
 
 void FakeSerialLine::write(std::string_view bytes) {

@@ -1,9 +1,5 @@
 #include "tests/support/monitor_harness.hpp"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "core/monitor_program.hpp"
@@ -12,19 +8,10 @@
 namespace rivo::testing {
 
 MonitorHarness::MonitorHarness(double start_seconds_since_midnight)
-    : clock(start_seconds_since_midnight) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rivo-test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) folder = pattern;
-    host.settings_path = folder + "/RIVO.SET";
-}
-
-MonitorHarness::~MonitorHarness() {
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-}
+    : clock(start_seconds_since_midnight) {}
 
 void MonitorHarness::write_settings_text(const std::string& bytes) {
-    std::ofstream(host.settings_path, std::ios::binary) << bytes;
+    files.put(host.settings_path, bytes);
 }
 
 void MonitorHarness::write_settings(const std::string& port, const std::string& speed,

@@ -9,18 +9,18 @@
 #include "host/screen.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/fake_console.hpp"
+#include "tests/support/fake_files.hpp"
 #include "tests/support/fake_serial_line.hpp"
 
 namespace rivo::testing {
 
-// A whole monitor over fake host services, with its settings file in a fresh temporary folder.
+// A whole monitor over fake host services, its settings file held by the fake file service.
 struct MonitorHarness {
     explicit MonitorHarness(double start_seconds_since_midnight = 12 * 3600.0);
-    ~MonitorHarness();
     MonitorHarness(const MonitorHarness&) = delete;
     MonitorHarness& operator=(const MonitorHarness&) = delete;
 
-    // Writes RIVO.SET with these five values, one a line.
+    // Puts RIVO.SET with these five values, one a line.
     void write_settings(const std::string& port, const std::string& speed, double interval_s,
                         double delay_s, const std::string& spare = "0");
     void write_settings_text(const std::string& bytes);
@@ -39,12 +39,12 @@ struct MonitorHarness {
 
     static constexpr int kStopped = 99;
 
-    std::string folder;
     FakeClock clock;
     Screen screen;
     FakeSerialLine serial{clock};
     FakeConsole console;
-    Host host{screen, serial, clock, console, ""};
+    FakeFiles files{clock};
+    Host host{screen, serial, clock, console, files};
     Monitor monitor{host};
     std::ostringstream errors;
 

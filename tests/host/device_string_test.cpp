@@ -1,4 +1,4 @@
-#include "host/platform/device_string.hpp"
+#include "host/device_string.hpp"
 
 #include <gtest/gtest.h>
 
