@@ -12,6 +12,7 @@
 
 #include "host/failure.hpp"
 #include "host/screen.hpp"
+#include "tests/support/named_cases.hpp"
 
 namespace rivo {
 namespace {
@@ -163,7 +164,7 @@ TEST_P(SdlConsoleKeys, ComeOutAsTheKeyPollsTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, SdlConsoleKeys, ::testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST(SdlConsole, ClosingTheWindowOrQuittingIsSeenAtTheNextLookAtEvents) {
     for (const bool window_close : {true, false}) {
