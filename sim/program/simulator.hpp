@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 
 #include "host/platform/pseudo_terminal.hpp"
@@ -10,6 +11,7 @@
 #include "sim/program/paced_output.hpp"
 #include "sim/program/session_file.hpp"
 #include "sim/receiver.hpp"
+#include "sim/session_replay.hpp"
 
 namespace rivo::sim {
 
@@ -32,6 +34,8 @@ class Simulator {
     void take_input(double now_s);
     void hang_up(double down_s, double now_s);
     void come_back();
+    void take_replay_bytes(const unsigned char* bytes, std::size_t count, double now_s);
+    void send_due_replies(double now_s);
 
     Options options_;
     int stop_fd_;
@@ -45,6 +49,8 @@ class Simulator {
     std::unique_ptr<PseudoTerminal> terminal_;
     PacedOutput output_;
     double back_at_s_ = -1;  // when a hung-up line comes back; negative while it is up
+    std::unique_ptr<SessionPlayer> player_;     // with --replay: answers in place of the model
+    std::deque<SessionPlayer::Reply> replies_;  // the player's answers, by when they are due
 };
 
 }  // namespace rivo::sim

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/monitor_program.hpp"
+#include "core/poll_scheduler.hpp"
 #include "tests/support/monitor_harness.hpp"
 
 namespace rivo {
@@ -141,6 +142,21 @@ TEST(StartUp, APeriodOverADayIsRefusedAndTheSchedulerNeverRuns) {
     EXPECT_EQ(h.run_until(60), MonitorHarness::kStopped);
     EXPECT_FALSE(h.monitor.timer.has_period());
     EXPECT_EQ(h.serial.written_text(), "*CLS\r");
+}
+
+// Start-up's check points can only present the screen: the timer is switched on by the re-arm
+// step that follows, so no expiry can be pending while start-up runs, and a step more or less
+// in start-up moves nothing on the wire.
+TEST(StartUp, ThePollTimerIsOffUntilTheReArmStep) {
+    MonitorHarness h;
+    h.write_settings("1", "9600", 12, 0.05);
+    install_check_points(h.monitor);
+    start_up(h.monitor);
+    EXPECT_FALSE(h.monitor.timer.is_on());
+    EXPECT_FALSE(h.monitor.timer.has_period());
+    EXPECT_EQ(h.serial.written_text(), "");
+    rearm(h.monitor);
+    EXPECT_TRUE(h.monitor.timer.is_on());
 }
 
 TEST(StartUp, StateAfterStartUpIsAsTheRecordSays) {

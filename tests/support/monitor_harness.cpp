@@ -7,8 +7,12 @@
 
 namespace rivo::testing {
 
-MonitorHarness::MonitorHarness(double start_seconds_since_midnight)
-    : clock(start_seconds_since_midnight) {}
+MonitorHarness::MonitorHarness(double start_seconds_since_midnight, const MonitorOptions& options)
+    : clock(start_seconds_since_midnight),
+      outputs(options, clock, errors),
+      host{screen, outputs.line(serial), clock, console, files} {
+    outputs.register_in(monitor);
+}
 
 void MonitorHarness::write_settings_text(const std::string& bytes) {
     files.put(host.settings_path, bytes);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/options.hpp"
+#include "app/outputs.hpp"
 #include "core/monitor.hpp"
 #include "host/screen.hpp"
 #include "tests/support/fake_clock.hpp"
@@ -15,8 +17,11 @@
 namespace rivo::testing {
 
 // A whole monitor over fake host services, its settings file held by the fake file service.
+// The outputs an option adds (data log, session record) are built as rivo-monitor builds them,
+// writing real files; by default there are none, and the monitor is the plain one.
 struct MonitorHarness {
-    explicit MonitorHarness(double start_seconds_since_midnight = 12 * 3600.0);
+    explicit MonitorHarness(double start_seconds_since_midnight = 12 * 3600.0,
+                            const MonitorOptions& options = {});
     MonitorHarness(const MonitorHarness&) = delete;
     MonitorHarness& operator=(const MonitorHarness&) = delete;
 
@@ -44,9 +49,10 @@ struct MonitorHarness {
     FakeSerialLine serial{clock};
     FakeConsole console;
     FakeFiles files{clock};
-    Host host{screen, serial, clock, console, files};
-    Monitor monitor{host};
     std::ostringstream errors;
+    MonitorOutputs outputs;
+    Host host;
+    Monitor monitor{host};
 
   private:
     struct Event {
