@@ -38,7 +38,11 @@ int main(int argc, char** argv) {
     if (options.headless) {
         console = std::make_unique<rivo::HeadlessConsole>();
     } else {
-        console = std::make_unique<rivo::SdlConsole>(clock);
+        auto window = std::make_unique<rivo::SdlConsole>(clock);
+        window->set_no_display_hint(
+            "rivo-monitor: to run without a display, start it with --headless (and --http "
+            "[ADDRESS:]PORT or --snapshot FILE to see the picture)");
+        console = std::move(window);
     }
     rivo::TermiosSerialLine serial;
     std::optional<rivo::MonitorOutputs> outputs;

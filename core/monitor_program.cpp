@@ -8,6 +8,7 @@
 #include "core/poll_scheduler.hpp"
 #include "core/settings_file.hpp"
 #include "display/screen_frame.hpp"
+#include "host/device_string.hpp"
 #include "host/text.hpp"
 #include "link/command_sender.hpp"
 #include "link/reply_gathering.hpp"
@@ -64,7 +65,7 @@ int fatal_report(Monitor& m, const std::string& message, std::ostream& errors) {
 }  // namespace
 
 std::string serial_device_string(const State& s) {
-    return "COM" + s.port_name + ":" + s.line_speed + ",N,8,1,RS,CS0,DS0,RB4096";
+    return device_string_for(s.port_name, s.line_speed);
 }
 
 void start_up(Monitor& m) {

@@ -11,6 +11,9 @@ namespace rivo::session {
 
 namespace {
 
+// A century of seconds: far beyond any record, and short enough to print in full.
+constexpr long long kLongestRecordS = 100LL * 366 * 86400;
+
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -84,7 +87,7 @@ std::optional<std::string> unescape(std::string_view text) {
 }
 
 std::string format_entry(const Entry& entry) {
-    char time[32];
+    char time[64];  // room for every time a record can hold (and for any double's %.6f cut)
     std::snprintf(time, sizeof time, "%.6f", entry.time_s);
     std::string line = time;
     line.push_back(' ');
@@ -101,8 +104,12 @@ std::optional<Entry> parse_entry(std::string_view line, std::string& error) {
     Entry entry;
     const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), entry.time_s);
     const std::size_t time_end = static_cast<std::size_t>(end - line.data());
-    if (ec != std::errc() || !std::isfinite(entry.time_s) || line.size() < time_end + 2 ||
-        line[time_end] != ' ' || (line.size() > time_end + 2 && line[time_end + 2] != ' ')) {
+    if (ec == std::errc() && !(entry.time_s >= 0 && entry.time_s <= kLongestRecordS)) {
+        error = "the seconds lie outside 0 to " + std::to_string(kLongestRecordS);
+        return std::nullopt;
+    }
+    if (ec != std::errc() || line.size() < time_end + 2 || line[time_end] != ' ' ||
+        (line.size() > time_end + 2 && line[time_end + 2] != ' ')) {
         error = "not a record entry (seconds, a space, one of > < =, a space, the bytes)";
         return std::nullopt;
     }

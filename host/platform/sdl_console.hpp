@@ -15,6 +15,7 @@
 struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
+struct SDL_Keysym;
 
 namespace rivo {
 
@@ -22,7 +23,9 @@ namespace rivo {
 // scale that fits the desktop and keeps square pixels, at whole scales, when the window is
 // resized. Keys come out as the key poll's texts: characters as typed (the keyboard layout
 // decides "s" or "S"), ESC, Enter and Backspace as their control characters, and keys without
-// a character as a 0 byte and the PC scan code.
+// a character as a 0 byte and the PC scan code. A key held with Alt, Ctrl or Super types
+// nothing: it is a key with an extended code (Alt+S is 0 and 31, as on the PC), and what SDL
+// sends as its text is dropped.
 class SdlConsole : public Console {
   public:
     static constexpr const char* kWindowTitle = "rivo - receiver status monitor";
@@ -30,12 +33,16 @@ class SdlConsole : public Console {
     SdlConsole() = default;
     // Paces presents by this clock's steady time instead of SDL's counter.
     explicit SdlConsole(Clock& clock) : clock_(&clock) {}
+    // A line for standard error after the reason when there is no display: what the program
+    // offers instead (rivo-monitor names its --headless).
+    void set_no_display_hint(std::string hint) { no_display_hint_ = std::move(hint); }
     ~SdlConsole() override;
     SdlConsole(const SdlConsole&) = delete;
     SdlConsole& operator=(const SdlConsole&) = delete;
 
-    // Fails with "No display: cannot open the monitor window (is DISPLAY set?)" and SDL's
-    // reason when there is no display to open a window on.
+    // Fails with "No display" (SDL's reason goes to standard error) when no window system
+    // answers. Unless SDL_VIDEODRIVER names a driver, only drivers that show a window on a
+    // screen count, never one that draws into memory.
     void open_graphics() override;
     void present(const Screen& screen) override;
     std::string poll_key() override;
@@ -49,12 +56,14 @@ class SdlConsole : public Console {
   private:
     void pump_events();
     void take_event(const SDL_Event& event);
+    void take_key(const SDL_Keysym& key);
     void take_text(const char* utf8);
     double seconds_now() const;
     std::optional<RowBand> update_picture(const Screen& screen);
     void show(std::optional<RowBand> band);
 
     Clock* clock_ = nullptr;
+    std::string no_display_hint_;
     SDL_Window* window_ = nullptr;
     SDL_Surface* picture_ = nullptr;  // argb_ as a surface to blit from
     bool sdl_started_ = false;
@@ -69,7 +78,27 @@ class SdlConsole : public Console {
     bool whole_window_due_ = true;
     std::deque<std::string> keys_;
     bool close_requested_ = false;
+    bool extending_held_ = false;  // Alt, Ctrl or Super, as of the last key event
     double last_pump_s_ = 0;
 };
+
+// What the window system reports, pushed onto SDL's event queue as it would arrive: drives the
+// console's key and window handling under SDL's dummy video driver, with no display (the
+// tests). Keys are named as SDL names them ("S", "Escape", "Keypad Enter", "Left Alt"). Each
+// returns false when the name is unknown or SDL refuses the event.
+namespace window_system {
+enum Modifier : unsigned {
+    kShift = 1,
+    kCapsLock = 2,
+    kLeftAlt = 4,
+    kRightAlt = 8,
+    kCtrl = 16,
+    kSuper = 32,
+};
+bool push_key(bool down, const char* key_name, unsigned modifiers = 0);
+bool push_text(const char* utf8);
+bool push_window_close();
+bool push_quit();
+}  // namespace window_system
 
 }  // namespace rivo

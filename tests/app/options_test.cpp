@@ -47,7 +47,7 @@ TEST(MonitorOptions, TakesHttpAddressesAsNamesIpv4AndBracketedIpv6) {
 
 TEST(MonitorOptions, ReadsEveryOptionInBothSpellings) {
     const MonitorCommandLine parsed = parse_monitor_options(
-        {"--settings", "/etc/rivo/a.set", "--log=-", "--record", "session.txt"});
+        {"--settings", "/etc/rivo/a.set", "--log", "-", "--record=session.txt"});
     ASSERT_TRUE(parsed.run) << parsed.error;
     EXPECT_EQ(parsed.options.settings_path, "/etc/rivo/a.set");
     EXPECT_EQ(parsed.options.log_path, "-");

@@ -35,7 +35,8 @@ TEST(SessionText, EntriesReadBackAndBadLinesSayWhy) {
     EXPECT_EQ(error, "");
     const auto empty_event = parse_entry("3.000000 = ", error);
     ASSERT_TRUE(empty_event) << error;
-    for (const char* bad : {"x > a", "1.0 ? a", "1.0 >a", "1.0 > \\q", "1.0 > \\x4", "inf > a"}) {
+    for (const char* bad : {"x > a", "1.0 ? a", "1.0 >a", "1.0 > \\q", "1.0 > \\x4", "inf > a",
+                            "-1.0 > a", "1e30 > a"}) {
         EXPECT_FALSE(parse_entry(bad, error)) << bad;
         EXPECT_NE(error, "") << bad;
     }

@@ -21,6 +21,7 @@
 #include "sim/fault.hpp"
 #include "tests/support/checked_monitor.hpp"
 #include "tests/support/monitor_byte_script.hpp"
+#include "tests/support/named_cases.hpp"
 #include "tests/support/sim_link.hpp"
 
 namespace rivo {
@@ -173,8 +174,7 @@ TEST_P(LineFaults, TheMonitorKeepsRunningAndShowsFreshValuesWithinTwoPollCycles)
     EXPECT_LE(*run.recovery_s(), 2 * kPollCycleS);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, LineFaults, ::testing::ValuesIn(kLineFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, LineFaults, ::testing::ValuesIn(kLineFaults), testing::CaseName());
 
 TEST(LineFaults, RandomBytesAtEveryPointOfTheCycleLeaveTheMonitorRecovering) {
     // Noise landing on every phase of a poll cycle: in an answer, an echo, a pause.
@@ -269,7 +269,7 @@ TEST_P(SettingsFiles, RunOrEndWithAClearReportButNeverCrash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OddFiles, SettingsFiles, ::testing::ValuesIn(kSettingsCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 // The SPEED prompt ---------------------------------------------------------------------------
 
@@ -332,7 +332,7 @@ TEST_P(SpeedPrompt, AnyTypedLineLeavesTheMonitorPollingWithFreshValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TypedLines, SpeedPrompt, ::testing::ValuesIn(kSpeedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 // The fuzzer's corpus ------------------------------------------------------------------------
 

@@ -111,12 +111,13 @@ TEST(StartUp, ASettingsFileThatNeverDeliversWaitsUntilACloseRequestEndsTheProgra
     EXPECT_TRUE(h.console.restored());
 }
 
-TEST(StartUp, NoDisplayEndsAtOnceWithTheReasonOnStandardError) {
+TEST(StartUp, NoDisplayEndsAtOnceOnStandardErrorBeforeThePortIsOpened) {
     MonitorHarness h;
     h.write_settings("1", "9600", 12, 0);
-    h.console.fail_open_with("No display: cannot open the monitor window");
-    EXPECT_NE(run_monitor(h.monitor, h.errors), 0);
-    EXPECT_NE(h.errors.str().find("No display"), std::string::npos);
+    h.console.fail_open_with(message::kNoDisplay);
+    EXPECT_EQ(run_monitor(h.monitor, h.errors), 1);
+    EXPECT_EQ(h.errors.str(), "rivo-monitor: No display\n");
+    EXPECT_EQ(h.serial.open_count(), 0);
     EXPECT_EQ(h.console.polls(), 0);  // no key wait without a window
 }
 

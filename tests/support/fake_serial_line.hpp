@@ -34,6 +34,10 @@ class FakeSerialLine : public SerialLine {
     unsigned char read() override;
     void write(std::string_view bytes) override;
     void close() override { open_ = false; }
+    // Whether the device is there; only reported (a session record notes the changes), it
+    // changes nothing else of the line.
+    bool connected() const override { return connected_; }
+    void set_connected(bool connected) { connected_ = connected; }
     // Moves fake time on to the arrival of the next line end (or of the byte that would fill
     // half the queue), or by timeout_s when none comes sooner, as the real line wakes.
     void wait_for_bytes(Clock& clock, double timeout_s) override;
@@ -83,6 +87,7 @@ class FakeSerialLine : public SerialLine {
     std::string open_failure_;
     double last_arrival_s_ = 0;
     bool open_ = false;
+    bool connected_ = true;
     int open_count_ = 0;
     bool keep_written_ = true;
 };
