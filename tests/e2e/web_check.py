@@ -421,7 +421,9 @@ def load(base, out_dir, pid, duration_s=45):
         fail("a bad request was answered as good: %s" % outcomes)
     if counts["idle_opened"] < 200 or sum(outcomes.values()) < 1000:
         fail("not every idle connection or bad request got through to the server")
-    if after_kb - before_kb > 4096 or during_kb - before_kb > 16384:
+    if os.environ.get("RIVO_SANITIZED"):
+        print("memory not judged: the sanitizers keep freed memory in quarantine")
+    elif after_kb - before_kb > 4096 or during_kb - before_kb > 16384:
         fail("memory grew under load: %d kB before, %d at the peak, %d after"
              % (before_kb, during_kb, after_kb))
 

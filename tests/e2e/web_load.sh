@@ -11,6 +11,8 @@ write_settings 12
 start_headless --http 127.0.0.1:0
 wait_view
 web_check wait-reports "$url" 1 40
+# Under AddressSanitizer freed memory stays in quarantine, so memory is judged in plain builds.
+if ldd "$RIVO_MONITOR" | grep -q libasan; then export RIVO_SANITIZED=1; fi
 load_from=$(sim_time)
 web_check load "$url" "$out" "$monitor_pid" || fail "the view did not hold up under load"
 load_to=$(sim_time)
