@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
-
-#include "host/clock.hpp"
 
 namespace rivo {
 
@@ -32,10 +31,9 @@ class SerialLine {
     // Sends the bytes as they are; returns at once.
     virtual void write(std::string_view bytes) = 0;
 
-    // Gives the processor away until a line end (or much else) is waiting or about timeout_s
-    // has passed, through
-    // the clock given (so a fake line runs in fake time). Never fails.
-    virtual void wait_for_bytes(Clock& clock, double timeout_s) { clock.sleep_s(timeout_s); }
+    // Called, from whatever thread receives, when received bytes want the main loop: a line
+    // end has arrived, or the receive queue is half full. Set before open().
+    virtual void set_wake(std::function<void()> wake) = 0;
 
     // Closes the line; closing a closed line does nothing.
     virtual void close() = 0;

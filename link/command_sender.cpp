@@ -10,9 +10,9 @@ namespace rivo {
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
-// Longest single sleep inside a character pause: short enough that the echo and the marks stay
-// live, long enough that a pause costs next to no processor time.
-constexpr double kPauseSliceS = 0.025;
+// Longest single wait inside a character pause: the delay comes from the settings file and may
+// be long, and the clock may pass midnight meanwhile; a window event ends the wait anyway.
+constexpr double kPauseSliceS = 1;
 // The clock reads in hundredths, so the last few milliseconds of a pause cannot be seen
 // passing; sleeping at least this long keeps those last checks few instead of spinning on
 // sleeps of a rounding error's length.
@@ -69,8 +69,10 @@ void character_pause(Monitor& m) {
         // A pause can be long (the delay comes from the settings file): a window closed
         // meanwhile still ends the program, as it does from the main loop.
         if (m.host.console.close_requested()) throw ProgramEnd{0};
+        // One wait for the rest of the pause: it ends early only for a window event (a closed
+        // window, a picture to redraw) or a received line end, and the test above runs again.
         const double left = s.character_delay - elapsed_since(m, s.sender_pause_start);
-        m.host.clock.sleep_s(std::clamp(left, kShortestPauseSleepS, kPauseSliceS));
+        m.host.console.wait_for_event(std::clamp(left, kShortestPauseSleepS, kPauseSliceS));
     }
 }
 

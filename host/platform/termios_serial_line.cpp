@@ -192,14 +192,7 @@ void TermiosSerialLine::take_in(const unsigned char* raw, std::size_t count) {
     }
     // The main loop acts on a reply at its line feed; other bytes can wait for its next look,
     // unless the queue is filling up.
-    if (line_end || filling_up) bytes_arrived_.notify_all();
-}
-
-void TermiosSerialLine::wait_for_bytes(Clock&, double timeout_s) {
-    if (!(timeout_s > 0)) return;
-    const auto timeout = std::chrono::duration<double>(std::min(timeout_s, 1.0));
-    std::unique_lock lock(queue_mutex_);
-    bytes_arrived_.wait_for(lock, timeout, [this] { return queue_.size() > 0; });
+    if ((line_end || filling_up) && wake_) wake_();
 }
 
 bool TermiosSerialLine::overrun_since_last_check() {

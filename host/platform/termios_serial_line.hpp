@@ -1,8 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,7 +34,7 @@ class TermiosSerialLine : public SerialLine {
     // "Permission denied" (with a hint on standard error). Opening an open line closes it first.
     void open(const std::string& device_string) override;
     std::size_t bytes_waiting() override;
-    void wait_for_bytes(Clock& clock, double timeout_s) override;
+    void set_wake(std::function<void()> wake) override { wake_ = std::move(wake); }
     // Fails as the receive queue says; also with "Input past end of file" when nothing waits.
     unsigned char read() override;
     // Writes every byte, waiting for room a little at a time; fails with "Device I/O error"
@@ -68,8 +68,8 @@ class TermiosSerialLine : public SerialLine {
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 
+    std::function<void()> wake_;  // called by the reader thread; set before the thread starts
     std::mutex queue_mutex_;
-    std::condition_variable bytes_arrived_;  // wakes an idle main loop at once
     ReceiveQueue queue_;
 
     // Reader thread only.

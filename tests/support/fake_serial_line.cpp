@@ -54,10 +54,10 @@ void FakeSerialLine::deliver_due() {
 
 void FakeSerialLine::wait_for_bytes(Clock& clock, double timeout_s) {
     deliver_due();
-    if (!queue_.empty()) return;
-    // Like the real line: woken by the next line end, or when the queue would be half full.
+    // Like the real line: woken by the next line end to arrive, or when the queue would be
+    // half full. Bytes already waiting do not end the wait (a character pause leaves them).
     double wait_s = timeout_s;
-    std::size_t count = 0;
+    std::size_t count = queue_.size();
     for (const Incoming& in : incoming_) {
         ++count;
         if (in.byte == '\n' || count >= kReceiveQueueBytes / 2) {

@@ -29,9 +29,12 @@ class FakeSerialLine : public SerialLine {
     unsigned char read() override;
     void write(std::string_view bytes) override;
     void close() override { open_ = false; }
+    // In fake time nothing calls the wake: a test's console waits through wait_for_bytes.
+    void set_wake(std::function<void()> wake) override { wake_ = std::move(wake); }
     // Moves fake time on to the arrival of the next line end (or of the byte that would fill
-    // half the queue), or by timeout_s when none comes sooner, as the real line wakes.
-    void wait_for_bytes(Clock& clock, double timeout_s) override;
+    // half the queue), or by timeout_s when none comes sooner, as the real line wakes the
+    // console's wait.
+    void wait_for_bytes(Clock& clock, double timeout_s);
 
     // Scripting ----------------------------------------------------------------------------
     // Bytes that arrive at the given time (now by default), in order after earlier ones.
@@ -70,6 +73,7 @@ class FakeSerialLine : public SerialLine {
     std::deque<unsigned char> queue_;
     std::vector<Written> written_;
     std::function<void(unsigned char)> peer_;
+    std::function<void()> wake_;
     std::string device_string_;
     std::string open_failure_;
     double last_arrival_s_ = 0;
