@@ -148,8 +148,9 @@ void main_loop(Monitor& m) {
 
 int run_monitor(Monitor& m, std::ostream& errors) {
     install_check_points(m);
-    // Received line ends end the console's wait, from the line's own thread.
-    m.host.serial.set_wake([&console = m.host.console] { console.wake(); });
+    // The line end that completes a reply ends the console's wait, from the line's own thread.
+    m.host.serial.set_wake([&console = m.host.console] { console.wake(); },
+                           {kPrompt, kErrorPrompt});
     try {
         try {
             start_up(m);

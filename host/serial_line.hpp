@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rivo {
 
@@ -31,9 +32,10 @@ class SerialLine {
     // Sends the bytes as they are; returns at once.
     virtual void write(std::string_view bytes) = 0;
 
-    // Called, from whatever thread receives, when received bytes want the main loop: a line
-    // end has arrived, or the receive queue is half full. Set before open().
-    virtual void set_wake(std::function<void()> wake) = 0;
+    // wake is called, from whatever thread receives, when received bytes want the main loop:
+    // the first line end after one of the marks (the receiver's prompts; every line end when
+    // there are none, see LineEndWake), or a receive queue half full. Set before open().
+    virtual void set_wake(std::function<void()> wake, std::vector<std::string> marks) = 0;
 
     // Closes the line; closing a closed line does nothing.
     virtual void close() = 0;

@@ -10,6 +10,7 @@ void FakeSerialLine::open(const std::string& device_string) {
     device_string_ = device_string;
     if (!open_failure_.empty()) fail(open_failure_);
     open_ = true;
+    wake_rule_ = LineEndWake(wake_marks_);
     ++open_count_;
 }
 
@@ -43,24 +44,33 @@ void FakeSerialLine::deliver_due() {
             overflowed_ = true;
             continue;
         }
-        if (in.line_error) {
-            queue_.push_back(in.byte | 0x80);
-            ++line_errors_;
-        } else {
-            queue_.push_back(in.byte);
-        }
+        const auto as_read = static_cast<unsigned char>(in.line_error ? in.byte | 0x80 : in.byte);
+        queue_.push_back(as_read);
+        if (in.line_error) ++line_errors_;
+        wake_rule_.feed(as_read);
     }
+}
+
+void FakeSerialLine::set_wake(std::function<void()> wake, std::vector<std::string> marks) {
+    wake_ = std::move(wake);
+    wake_marks_ = std::move(marks);
+    wake_rule_ = LineEndWake(wake_marks_);
 }
 
 void FakeSerialLine::wait_for_bytes(Clock& clock, double timeout_s) {
     deliver_due();
-    // Like the real line: woken by the next line end to arrive, or when the queue would be
-    // half full. Bytes already waiting do not end the wait (a character pause leaves them).
+    // Like the real line: woken by the next line end to arrive that wakes, or when the queue
+    // would be half full. Bytes already waiting do not end the wait (a character pause leaves
+    // them).
     double wait_s = timeout_s;
     std::size_t count = queue_.size();
+    LineEndWake rule = wake_rule_;
     for (const Incoming& in : incoming_) {
+        if (count >= kReceiveQueueBytes) continue;  // would be dropped
         ++count;
-        if (in.byte == '\n' || count >= kReceiveQueueBytes / 2) {
+        const bool wakes =
+            rule.feed(static_cast<unsigned char>(in.line_error ? in.byte | 0x80 : in.byte));
+        if (wakes || count >= kReceiveQueueBytes / 2) {
             // At least a little: a wait must always move fake time on.
             wait_s = std::min(wait_s, std::max(in.at_s - clock.monotonic_s(), 1e-6));
             break;

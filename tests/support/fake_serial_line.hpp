@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/clock.hpp"
+#include "host/line_end_wake.hpp"
 #include "host/serial_line.hpp"
 
 namespace rivo::testing {
@@ -29,11 +30,12 @@ class FakeSerialLine : public SerialLine {
     unsigned char read() override;
     void write(std::string_view bytes) override;
     void close() override { open_ = false; }
-    // In fake time nothing calls the wake: a test's console waits through wait_for_bytes.
-    void set_wake(std::function<void()> wake) override { wake_ = std::move(wake); }
-    // Moves fake time on to the arrival of the next line end (or of the byte that would fill
-    // half the queue), or by timeout_s when none comes sooner, as the real line wakes the
-    // console's wait.
+    // In fake time nothing calls the wake: a test's console waits through wait_for_bytes, which
+    // follows the same marks.
+    void set_wake(std::function<void()> wake, std::vector<std::string> marks) override;
+    // Moves fake time on to the arrival of the next line end that wakes (see LineEndWake), or
+    // of the byte that would fill half the queue, or by timeout_s when none comes sooner, as
+    // the real line wakes the console's wait.
     void wait_for_bytes(Clock& clock, double timeout_s);
 
     // Scripting ----------------------------------------------------------------------------
@@ -74,6 +76,8 @@ class FakeSerialLine : public SerialLine {
     std::vector<Written> written_;
     std::function<void(unsigned char)> peer_;
     std::function<void()> wake_;
+    std::vector<std::string> wake_marks_;
+    LineEndWake wake_rule_;  // fed with every byte queued
     std::string device_string_;
     std::string open_failure_;
     double last_arrival_s_ = 0;
