@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -19,6 +18,7 @@
 #include "host/screen.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/fake_console.hpp"
+#include "tests/support/fake_files.hpp"
 #include "tests/support/fake_serial_line.hpp"
 #include "tests/support/sim_link.hpp"
 
@@ -68,16 +68,14 @@ class CountingConsole : public rivo::testing::FakeConsole {
     long long scrolls_ = 0;
 };
 
-// The monitor, its fake host and the receiver model, with RIVO.SET in a fresh temporary folder.
+// The monitor, its fake host and the receiver model, with RIVO.SET held by the fake files.
 struct Day {
     explicit Day(double length_s) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "rivo-day.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-        folder = pattern;
-        host.settings_path = folder + "/RIVO.SET";
-        std::ofstream(host.settings_path, std::ios::binary) << "1\r\n9600\r\n"
-                                                            << kUpdateIntervalS << "\r\n"
-                                                            << kCharacterDelayS << "\r\n0\r\n";
+        std::ostringstream settings;
+        settings << "1\r\n9600\r\n"
+                 << kUpdateIntervalS << "\r\n"
+                 << kCharacterDelayS << "\r\n0\r\n";
+        files.put(host.settings_path, settings.str());
         // The line's own record of every byte written would grow all day; the receiver model
         // hears each byte as it is written, which is all this run needs.
         serial.keep_written(false);
@@ -87,19 +85,15 @@ struct Day {
             if (clock.now() >= length_s) throw rivo::ProgramEnd{kEnded};
         });
     }
-    ~Day() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
     Day(const Day&) = delete;
     Day& operator=(const Day&) = delete;
 
-    std::string folder;
     rivo::testing::FakeClock clock;
     rivo::Screen screen;
     rivo::testing::FakeSerialLine serial{clock};
     CountingConsole console;
-    rivo::Host host{screen, serial, clock, console, ""};
+    rivo::testing::FakeFiles files{clock};
+    rivo::Host host{screen, serial, clock, console, files};
     rivo::Monitor monitor{host};
     rivo::testing::SimLink receiver{serial, clock};
 };

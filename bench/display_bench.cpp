@@ -10,6 +10,7 @@
 #include "host/screen.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/fake_console.hpp"
+#include "tests/support/fake_files.hpp"
 #include "tests/support/fake_serial_line.hpp"
 #include "tests/support/status_screen_text.hpp"
 
@@ -32,7 +33,8 @@ struct BenchMonitor {
     rivo::testing::FakeClock clock;
     rivo::testing::FakeSerialLine serial{clock};
     rivo::testing::FakeConsole console;
-    rivo::Host host{screen, serial, clock, console};
+    rivo::testing::FakeFiles files{clock};
+    rivo::Host host{screen, serial, clock, console, files};
     rivo::Monitor m{host};
 };
 

@@ -26,11 +26,15 @@ install(FILES ${rivo_man_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/doc/RIVO.SET.example ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licence, as the copyright file in Debian's machine-readable form (the MIT text and what is
+# compiled in from other packages), where Debian keeps it: /usr/share/doc/rivo/copyright.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package.
 set(CPACK_PACKAGE_NAME rivo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "rivo developers")
+set(CPACK_PACKAGE_VENDOR "The rivo developers")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "rivo developers <rivo@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "status monitor for a GPS-disciplined reference receiver, with a receiver simulator")

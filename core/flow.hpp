@@ -7,7 +7,7 @@
 
 namespace rivo {
 
-// Check points and error recovery in one mechanism. Every numbered step of a routine is one
+// Check points and error recovery in one mechanism. Every step of a routine is one
 // call to step(): it first runs the check point (which may run the poll scheduler), then the
 // body. Before recovery is installed a failure propagates to start-up's fatal report; after,
 // a failure abandons that body alone and the routine goes on with its next step.

@@ -8,6 +8,7 @@
 #include "core/state.hpp"
 #include "host/clock.hpp"
 #include "host/console.hpp"
+#include "host/file_service.hpp"
 #include "host/poll_timer.hpp"
 #include "host/screen.hpp"
 #include "host/serial_line.hpp"
@@ -20,6 +21,7 @@ struct Host {
     SerialLine& serial;
     Clock& clock;
     Console& console;
+    FileService& files;
     std::string settings_path = "RIVO.SET";  // looked up in the current directory
 };
 

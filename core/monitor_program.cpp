@@ -8,6 +8,7 @@
 #include "core/poll_scheduler.hpp"
 #include "core/settings_file.hpp"
 #include "display/screen_frame.hpp"
+#include "host/device_string.hpp"
 #include "host/text.hpp"
 #include "link/command_sender.hpp"
 #include "link/reply_gathering.hpp"
@@ -66,7 +67,7 @@ int fatal_report(Monitor& m, const std::string& message, std::ostream& errors) {
 }  // namespace
 
 std::string serial_device_string(const State& s) {
-    return "COM" + s.port_name + ":" + s.line_speed + ",N,8,1,RS,CS0,DS0,RB4096";
+    return device_string_for(s.port_name, s.line_speed);
 }
 
 void start_up(Monitor& m) {
@@ -78,7 +79,9 @@ void start_up(Monitor& m) {
         m.host.console.open_graphics();
         m.graphics_open = true;
     });
-    f.step([] { /* the screen model is always 80 columns by 30 rows */ });
+    // The screen model's text grid is always 80 columns by 30 rows: there is no text mode to
+    // switch to. No step stands for it, and none is needed as a check point: the poll timer is
+    // not on before the re-arm step, so start-up's check points only present the screen.
     f.step([&] { screen.set_colour(1); });
     f.step([&] {
         screen.locate(1, 1);
@@ -95,7 +98,13 @@ void start_up(Monitor& m) {
         s.bar_corner_y = 442;
     });
     f.step([&] {
-        const Settings settings = read_settings_file(m.host.settings_path);
+        // A settings file that is a pipe or a FIFO may keep start-up waiting for its data: the
+        // window stays drawn meanwhile, and closing it (or SIGINT, SIGTERM) ends the program
+        // as ESC would.
+        const Settings settings = read_settings_file(m.host.files, m.host.settings_path, [&] {
+            m.host.console.present(screen);
+            if (m.host.console.close_requested()) throw ProgramEnd{0};
+        });
         s.port_name = settings.port_name;
         s.line_speed = settings.line_speed;
         s.update_interval = settings.update_interval;

@@ -15,7 +15,9 @@ inline constexpr const char* kAuthorCredit = "rivo project, 2026";
 // error on the screen and also on `errors`, so a user who started it from a shell sees why.
 int run_monitor(Monitor& m, std::ostream& errors);
 
-// Start-up steps 1-14: screen, intro, palette, settings, frame, serial line, recovery.
+// Start-up: clears the screen, opens the window, prints the intro, sets the palette, reads the
+// settings file, draws the frame, opens the serial line and installs error recovery. Every
+// failure before recovery is installed ends the program with the fatal report.
 void start_up(Monitor& m);
 
 // The re-arm step: restarts the poll timer from the update interval, switches it on and sends

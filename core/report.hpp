@@ -21,7 +21,8 @@ struct StatusReport {
     float smoothed_pps_ns = 0;  // the smoothed offset the phase trace drew
     std::string efc_text;       // the last EFC answer's text
     float efc_value = 0;        // the EFC value the charts drew
-    std::string track_text, view_text;  // satellites tracked and in view, as sent
+    std::string track_text, view_text;       // satellites tracked and in view, as sent
+    double track_count = 0, view_count = 0;  // their values, as they entered the smoothing
     float smoothed_track = 0, smoothed_view = 0;
     float update_interval_s = 0;
 };

@@ -1,13 +1,5 @@
 #include "core/settings_file.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
 #include "host/failure.hpp"
 #include "host/text.hpp"
 
@@ -140,79 +132,16 @@ Settings parse_fields(std::string_view bytes, bool cut_short) {
     return settings;
 }
 
-// The message for a failed open or read: the ones a user of the program knows for a missing
-// or forbidden file, else the host's own text.
-std::string file_failure_message(int error) {
-    switch (error) {
-        case ENOENT:
-            return message::kFileNotFound;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-            return message::kPathFileAccess;
-        default:
-            return std::error_code(error, std::generic_category()).message();
-    }
-}
-
-// Closes the file on every way out of the reader.
-class OpenFile {
-  public:
-    explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() { ::close(descriptor_); }
-    int descriptor() const { return descriptor_; }
-
-  private:
-    int descriptor_;
-};
-
-// Up to limit bytes from the front of the file; fewer at its end.
-std::string read_front(int descriptor, std::size_t limit) {
-    std::string bytes(limit, '\0');
-    std::size_t count = 0;
-    while (count < limit) {
-        const ssize_t got = ::read(descriptor, bytes.data() + count, limit - count);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            fail(file_failure_message(errno));
-        }
-        if (got == 0) break;
-        count += static_cast<std::size_t>(got);
-    }
-    bytes.resize(count);
-    return bytes;
-}
-
 }  // namespace
 
 Settings parse_settings(std::string_view bytes) {
     return parse_fields(bytes, false);
 }
 
-Settings read_settings_file(const std::string& path) {
-    // The system call would stop the name at a byte 0 and open some other file.
-    if (path.find('\0') != std::string::npos) fail(message::kBadFileName);
-    int descriptor = -1;
-    do {
-        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) fail(file_failure_message(errno));
-    const OpenFile file(descriptor);
-
-    struct stat info {};
-    if (::fstat(file.descriptor(), &info) != 0) fail(file_failure_message(errno));
-    if (S_ISDIR(info.st_mode)) fail(message::kPathFileAccess);
-
-    // A shared lock is refused only while another program holds the file exclusively. Other
-    // lock errors (a file system without locks) mean nobody can hold it, so reading goes on.
-    if (::flock(file.descriptor(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        fail(message::kPermissionDenied);
-    }
-
+Settings read_settings_file(FileService& files, const std::string& path,
+                            const FileService::WaitTick& tick) {
     // One byte past the limit tells whether the file goes on beyond what is parsed.
-    std::string bytes = read_front(file.descriptor(), kSettingsReadLimit + 1);
+    std::string bytes = files.read_front(path, kSettingsReadLimit + 1, tick);
     const bool cut_short = bytes.size() > kSettingsReadLimit;
     if (cut_short) bytes.resize(kSettingsReadLimit);
     return parse_fields(bytes, cut_short);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_service.hpp"
+
 // The settings file: five fields read front to back with the rules of a hand-edited text file
 // (quoted or bare text fields, number fields separated by spaces or commas, carriage-return
 // line ends, Ctrl-Z as the end of the file).
@@ -33,10 +35,11 @@ inline constexpr const char* kSettingsTooLong = "Settings file too long";
 // single precision. Wrong contents are not failures: a number field without a number reads 0.
 Settings parse_settings(std::string_view bytes);
 
-// Opens the file at path for reading, reads its five fields and closes it. Fails with
-// "File not found", "Path/File access error" (no read permission, a directory),
-// "Permission denied" (another program holds an exclusive lock on it), the failures of
-// parse_settings, kSettingsTooLong, or the host's own text for any other error.
-Settings read_settings_file(const std::string& path);
+// Reads the five fields of the file at path through the host's file service (which opens it,
+// reads it and closes it). Fails as the file service does ("File not found",
+// "Path/File access error", "Permission denied", ...), as parse_settings does, or with
+// kSettingsTooLong. tick runs while a file that is not a regular file waits for its data.
+Settings read_settings_file(FileService& files, const std::string& path,
+                            const FileService::WaitTick& tick = {});
 
 }  // namespace rivo

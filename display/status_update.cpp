@@ -4,7 +4,6 @@
 #include <limits>
 #include <string>
 
-#include "core/trace.hpp"
 #include "display/number_forms.hpp"
 #include "display/report_handoff.hpp"
 #include "display/screen_frame.hpp"
@@ -13,6 +12,7 @@
 #include "display/status_fields.hpp"
 #include "host/failure.hpp"
 #include "host/text.hpp"
+#include "host/trace.hpp"
 
 namespace rivo {
 
@@ -69,23 +69,24 @@ void status_update(Monitor& m) {
         return slice(s.reply_buffer, position, length);
     };
 
-    // 1
+    // Keep the cursor where it stands, to put it back when the report is drawn.
     m.flow.step([&] {
         s.saved_row = to_single(screen.cursor_row());
         s.saved_column = to_single(screen.cursor_column());
     });
-    // 2
+    // Decode the 1PPS offset and smooth it.
     m.flow.step([&] { decode_pps(s); });
-    // 3
+    // The smoothed 1PPS offset in the panel.
     m.flow.step([&] {
         screen.set_colour(colour::kPhase);
         print_at(screen, 24, 5, pps_panel_text(s.smoothed_pps));
     });
-    // 4
+    // Its point on the phase chart, 2 pixels per ns around row 228.
     m.flow.step([&] {
         screen.point(s.chart_column, kPhaseZeroRow - 2.0 * s.smoothed_pps, colour::kPhase);
     });
-    // 5
+    // Beyond 20 ns either way, also a point on the compressed scale (1 pixel per 5 ns), on
+    // even columns only: the odd ones belong to the EFC trace.
     m.flow.step_if(
         [&] {
             return std::fabs(s.smoothed_pps) > kCompressedAboveNs &&
@@ -95,35 +96,37 @@ void status_update(Monitor& m) {
             screen.point(s.chart_column, kPhaseZeroRow - s.smoothed_pps / 5.0,
                          colour::kCompressedPhase);
         });
-    // 6
+    // Decode the lock state: its code and word.
     m.flow.step([&] { decode_lock_state(s); });
-    // 7
+    // The status line's colour: the alarm colour for a state below locked.
     m.flow.step([&] {
         screen.set_colour(colour::kStatus);
         if (s.status_code < kLockedCode) screen.set_colour(colour::kAlarm);
     });
-    // 8
+    // The status line.
     m.flow.step(
         [&] { print_at(screen, 22, 61, "STATUS: " + number_form(s.status_code) + s.status_word); });
-    // 9: a mark 5 - code pixels long from row 258 down
+    // Below locked, a mark on the lock-state chart, 5 - code pixels long from row 258 down
+    // (none in the first columns).
     m.flow.step_if(
         [&] { return s.status_code < kLockedCode && s.chart_column > kStatusMarksFromColumn; },
         [&] {
             screen.line(s.chart_column, 258, s.chart_column, 262.0 - s.status_code, colour::kAlarm);
         });
-    // 10
+    // Decode and print the number of satellites tracked.
     m.flow.step([&] {
         screen.set_colour(colour::kTrack);
         decode_track(s);
         print_at(screen, 25, 5, "TRACK: " + s.track_text);
     });
-    // 11
+    // Decode and print the number of satellites in view.
     m.flow.step([&] {
         decode_view(s);
         screen.set_colour(colour::kView);
         print_at(screen, 26, 5, "VIEW:  " + s.view_text);
     });
-    // 12: one stacked bar, tracked satellites from row 300 up, the rest in view above them
+    // The satellite-count chart: one stacked bar, tracked satellites from row 300 up, the rest
+    // in view above them.
     m.flow.step([&] {
         const double track = s.smoothed_track;
         const double view = s.smoothed_view;
@@ -132,25 +135,26 @@ void status_update(Monitor& m) {
         screen.line(s.chart_column, kCountsBaseRow - 2 * track, s.chart_column, kCountsBaseRow,
                     colour::kTrack);
     });
-    // 13
+    // The EFC text of the last EFC answer in the panel.
     m.flow.step([&] {
         screen.set_colour(colour::kEfc);
         print_at(screen, 27, 5, "EFC:   " + s.efc_text);
     });
-    // 14
+    // Decode the EFC value from that text.
     m.flow.step([&] { decode_efc(s); });
-    // 15
+    // Its fine point: the low bits of the value, above row 256.
     m.flow.step([&] {
         screen.point(s.chart_column, kEfcFineBaseRow - efc_fine_bits(s.efc_value), colour::kEfc);
     });
-    // 16
+    // On odd columns, its coarse point: 500 units per pixel around row 128.
     m.flow.step_if([&] { return !rounded_column_is_even(s.chart_column); },
                    [&] {
                        screen.point(s.chart_column, kEfcZeroRow - s.efc_value / kEfcUnitsPerPixel,
                                     colour::kEfc);
                    });
-    // 17: the 925 slice holds the carriage return ending status line 12, which the print
-    // turns into a move to the start of the next row.
+    // The position lines, the mask line and status line 24, cut from the status screen. The
+    // 925 slice holds the carriage return ending status line 12, which the print turns into
+    // a move to the start of the next row.
     m.flow.step([&] {
         screen.set_colour(colour::kPosition);
         print_at(screen, 24, 50,
@@ -164,19 +168,19 @@ void status_update(Monitor& m) {
         print_at(screen, 27, 50,
                  "POS:   " + slice_at(status_field::kPosition, status_field::kCoordinateLength));
     });
-    // 18
+    // Status line 23 as it stands, on the bottom row.
     m.flow.step([&] {
         screen.set_colour(colour::kRawLine);
         print_at(screen, 29, 2, slice_at(status_field::kLine23, status_field::kLine23Length));
     });
-    // 19
+    // The cursor back where it stood.
     m.flow.step(
         [&] { screen.locate(saved_position(s.saved_row), saved_position(s.saved_column)); });
-    // 20
+    // The sky plot and the signal bars.
     m.flow.step([&] { sky_plot_update(m); });
-    // 21
+    // Scroll the charts once the column has passed their right end.
     m.flow.step_if([&] { return s.chart_column > chart::kScrollAbove; }, [&] { chart_scroll(m); });
-    // 22
+    // The reply is handled: the scheduler may send again.
     m.flow.step([&] { s.reply_complete = to_single(1); });
     // No check point here: handing the report over must not move the flow's timing.
     hand_over_report(m);

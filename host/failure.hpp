@@ -10,7 +10,7 @@ namespace rivo {
 // installed a failure ends the program with the fatal report; afterwards it abandons the step
 // in which it happened. Nothing but the step runner and start-up catches it.
 class Failure : public std::runtime_error {
-public:
+  public:
     explicit Failure(const std::string& message) : std::runtime_error(message) {}
 };
 
@@ -27,9 +27,12 @@ inline constexpr const char* kInputPastEnd = "Input past end of file";
 inline constexpr const char* kPathFileAccess = "Path/File access error";
 inline constexpr const char* kPermissionDenied = "Permission denied";
 inline constexpr const char* kStringTooLong = "String too long";
+inline constexpr const char* kNoDisplay = "No display";  // no screen to open the window on
 }  // namespace message
 
-[[noreturn]] inline void fail(const std::string& message) { throw Failure(message); }
+[[noreturn]] inline void fail(const std::string& message) {
+    throw Failure(message);
+}
 
 }  // namespace rivo
 

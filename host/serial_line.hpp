@@ -34,8 +34,13 @@ class SerialLine {
 
     // wake is called, from whatever thread receives, when received bytes want the main loop:
     // the first line end after one of the marks (the receiver's prompts; every line end when
-    // there are none, see LineEndWake), or a receive queue half full. Set before open().
+    // there are none, see LineEndWake), a receive queue half full, or the device going away or
+    // coming back (a session record notes those). Set before open().
     virtual void set_wake(std::function<void()> wake, std::vector<std::string> marks) = 0;
+
+    // False while the device has gone away (a USB adapter pulled, the far end hung up) and
+    // the line waits for it to come back; a line that cannot tell is always connected.
+    virtual bool connected() { return true; }
 
     // Closes the line; closing a closed line does nothing.
     virtual void close() = 0;

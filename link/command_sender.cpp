@@ -10,9 +10,9 @@ namespace rivo {
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
-// Longest single wait inside a character pause: the delay comes from the settings file and may
-// be long, and the clock may pass midnight meanwhile; a window event ends the wait anyway.
-constexpr double kPauseSliceS = 1;
+// Longest single sleep inside a character pause: short enough that the echo and the marks stay
+// live, long enough that a pause costs next to no processor time.
+constexpr double kPauseSliceS = 0.025;
 // The clock reads in hundredths, so the last few milliseconds of a pause cannot be seen
 // passing; sleeping at least this long keeps those last checks few instead of spinning on
 // sleeps of a rounding error's length.
@@ -61,6 +61,18 @@ void draw_tick_marks(Monitor& m) {
         });
 }
 
+// Sleeps out one slice of a character pause in the console's wait. Only a closed window ends it
+// early: a received line end is the main loop's business once the command is sent, so the
+// pause is checked at the same moments whatever arrives meanwhile.
+void sleep_slice(Monitor& m, double slice_s) {
+    Clock& clock = m.host.clock;
+    const double until_s = clock.monotonic_s() + slice_s;
+    for (double left_s = slice_s; left_s > 0; left_s = until_s - clock.monotonic_s()) {
+        m.host.console.wait_for_event(left_s);
+        if (m.host.console.close_requested()) return;
+    }
+}
+
 void character_pause(Monitor& m) {
     State& s = m.state;
     while (m.flow.loop_test(
@@ -69,10 +81,8 @@ void character_pause(Monitor& m) {
         // A pause can be long (the delay comes from the settings file): a window closed
         // meanwhile still ends the program, as it does from the main loop.
         if (m.host.console.close_requested()) throw ProgramEnd{0};
-        // One wait for the rest of the pause: it ends early only for a window event (a closed
-        // window, a picture to redraw) or a received line end, and the test above runs again.
         const double left = s.character_delay - elapsed_since(m, s.sender_pause_start);
-        m.host.console.wait_for_event(std::clamp(left, kShortestPauseSleepS, kPauseSliceS));
+        sleep_slice(m, std::clamp(left, kShortestPauseSleepS, kPauseSliceS));
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/trace.hpp"
 #include "display/status_update.hpp"
 #include "host/text.hpp"
+#include "host/trace.hpp"
 
 namespace rivo {
 

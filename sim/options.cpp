@@ -1,7 +1,8 @@
 #include "sim/options.hpp"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
-#include <string_view>
 
 namespace rivo::sim {
 
@@ -11,115 +12,162 @@ constexpr long long kFastest_bps = 4'000'000;
 constexpr double kLongestRun_s = 366.0 * 86400;
 
 template <typename Number>
-bool read_whole(const std::string& text, Number& value) {
+bool read_number(const std::string& text, Number& value) {
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);
     return !text.empty() && result.ec == std::errc() && result.ptr == end;
 }
 
-bool read_seconds(const std::string& text, double& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return !text.empty() && result.ec == std::errc() && result.ptr == end;
+// The texts of the options as given; their values are checked after parsing, with messages
+// of our own that say what a good value is.
+struct Given {
+    std::string link, scenario, seed, speed, record, byte_record, sent_record, replay, duration;
+    std::vector<std::string> faults;
+};
+
+void declare_options(CLI::App& app, Given& given, Options& options) {
+    app.add_option("--link", given.link,
+                   "put the symlink here (an existing symlink is replaced, any other file is "
+                   "left alone and refused); default: a fresh temporary folder "
+                   "/tmp/rivo-sim.XXXXXX/ttyRIVO")
+        ->type_name("PATH");
+    app.add_option("--scenario", given.scenario,
+                   "steady, power-up, holdover or satellites (default steady)")
+        ->type_name("NAME");
+    app.add_option("--seed", given.seed, "seed of the scenario's randomness (default 1)")
+        ->type_name("N");
+    app.add_option("--speed", given.speed,
+                   "line speed; output is paced at BPS/10 bytes a second (default 9600)")
+        ->type_name("BPS");
+    app.add_option("--record", given.record,
+                   "append a session record of the whole exchange to FILE, in the format of "
+                   "rivo-monitor --record (see rivo-monitor(1))")
+        ->type_name("FILE");
+    app.add_option("--record-bytes", given.byte_record,
+                   "log every byte received, one line each: seconds since start, then the "
+                   "byte in hex")
+        ->type_name("FILE");
+    app.add_option("--record-sent", given.sent_record,
+                   "log every byte sent, one line each: CLOCK_MONOTONIC seconds when it was "
+                   "written, then the byte in hex")
+        ->type_name("FILE");
+    app.add_option("--replay", given.replay,
+                   "answer as the receiver did in this session record: each command the "
+                   "monitor sends gets the bytes recorded after it, at the recorded pace; "
+                   "silent at the end")
+        ->type_name("FILE");
+    app.add_flag("--loop", options.loop, "with --replay: start the session over at its end");
+    app.add_option("--fault", given.faults,
+                   "inject a fault SECONDS after start (repeatable): noise@T:N N random bytes "
+                   "(default 500); longline@T:N a line of N characters, no prompt (40000); "
+                   "burst@T:N N bytes at once, unpaced (6000); silence@T:N no echo and no "
+                   "answers for N seconds (60); hangup@T:N close the terminal, reopen it N "
+                   "seconds later at the same link path (5)")
+        ->type_name("KIND@SECONDS[:N]");
+    app.add_option("--duration", given.duration,
+                   "stop after this long (default 0: run until SIGINT/SIGTERM)")
+        ->type_name("SECONDS");
 }
+
+std::string check_values(const CLI::App& app, const Given& given, Options& options) {
+    const auto has = [&](const char* name) { return app.count(name) > 0; };
+    const struct {
+        const char* name;
+        const std::string& text;
+        std::string& target;
+        const char* wants;
+    } paths[] = {{"--link", given.link, options.link_path, "a path"},
+                 {"--record", given.record, options.record_path, "a file name"},
+                 {"--record-bytes", given.byte_record, options.byte_record_path, "a file name"},
+                 {"--record-sent", given.sent_record, options.sent_record_path, "a file name"},
+                 {"--replay", given.replay, options.replay_path, "a file name"}};
+    for (const auto& path : paths) {
+        if (!has(path.name)) continue;
+        if (path.text.empty()) return std::string(path.name) + " needs " + path.wants;
+        path.target = path.text;
+    }
+    if (has("--scenario")) {
+        const auto scenario = scenario_named(given.scenario);
+        if (!scenario) {
+            return "unknown scenario \"" + given.scenario + "\"; choose one of " +
+                   std::string(scenario_names());
+        }
+        options.scenario = *scenario;
+    }
+    if (has("--seed") && !read_number(given.seed, options.seed)) {
+        return "--seed needs a whole number from 0 to 18446744073709551615";
+    }
+    if (has("--speed") && (!read_number(given.speed, options.speed_bps) ||
+                           options.speed_bps < kSlowest_bps || options.speed_bps > kFastest_bps)) {
+        return "--speed needs bits per second from " + std::to_string(kSlowest_bps) + " to " +
+               std::to_string(kFastest_bps);
+    }
+    for (const std::string& text : given.faults) {
+        FaultParse parsed = parse_fault(text);
+        if (!parsed.fault) return parsed.error;
+        options.faults.push_back(*parsed.fault);
+    }
+    if (has("--duration") && (!read_number(given.duration, options.duration_s) ||
+                              !(options.duration_s >= 0 && options.duration_s <= kLongestRun_s))) {
+        return "--duration needs seconds from 0 to " +
+               std::to_string(static_cast<long long>(kLongestRun_s));
+    }
+    if (options.loop && options.replay_path.empty()) return "--loop needs --replay";
+    return "";
+}
+
+std::string one_line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+struct CommandLine {
+    CLI::App app{
+        "Simulates a GPS-disciplined reference receiver on a pseudo-terminal and prints "
+        "the path of a symlink to it (one line), which a monitor can open as its serial "
+        "port.",
+        "rivo-sim"};
+    Given given;
+    Options options;
+    CommandLine() {
+        app.set_version_flag("--version", std::string("rivo-sim ") + RIVO_VERSION);
+        app.footer("See rivo-sim(1).");
+        declare_options(app, given, options);
+    }
+};
+
 }  // namespace
 
+std::string version_text() {
+    return std::string("rivo-sim ") + RIVO_VERSION + "\n";
+}
+
 std::string usage_text() {
-    return "Usage: rivo-sim [options]\n"
-           "Simulates a GPS-disciplined reference receiver on a pseudo-terminal and prints the\n"
-           "path of a symlink to it (one line), which a monitor can open as its serial port.\n"
-           "\n"
-           "  --link PATH          put the symlink here (an existing symlink is replaced, any\n"
-           "                       other file is left alone and refused); default: a fresh\n"
-           "                       temporary folder /tmp/rivo-sim.XXXXXX/ttyRIVO\n"
-           "  --scenario NAME      steady, power-up, holdover or satellites (default steady)\n"
-           "  --seed N             seed of the scenario's randomness (default 1)\n"
-           "  --speed BPS          line speed; output is paced at BPS/10 bytes a second\n"
-           "                       (default 9600)\n"
-           "  --record FILE        log every byte received, one line each:\n"
-           "                       seconds since start, then the byte in hex\n"
-           "  --record-sent FILE   log every byte sent, one line each: CLOCK_MONOTONIC\n"
-           "                       seconds when it was written, then the byte in hex\n"
-           "  --fault KIND@SECONDS[:N]\n"
-           "                       inject a fault SECONDS after start (repeatable):\n"
-           "                       noise@T:N     N random bytes (default 500)\n"
-           "                       longline@T:N  a line of N characters, no prompt (40000)\n"
-           "                       burst@T:N     N bytes at once, unpaced (6000)\n"
-           "                       silence@T:N   no echo and no answers for N seconds (60)\n"
-           "                       hangup@T:N    close the terminal, reopen it N seconds\n"
-           "                                     later at the same link path (5)\n"
-           "  --duration SECONDS   stop after this long (default 0: run until SIGINT/SIGTERM)\n"
-           "  --help               show this text\n";
+    CommandLine command_line;
+    return command_line.app.help();
 }
 
 OptionsParse parse_options(const std::vector<std::string>& args) {
-    Options options;
-    auto failure = [](std::string message) {
-        return OptionsParse{std::nullopt, std::move(message)};
-    };
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> value;
-        if (const auto equals = name.find('=');
-            name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-        }
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-            continue;
-        }
-        const bool known = name == "--link" || name == "--scenario" || name == "--seed" ||
-                           name == "--speed" || name == "--record" || name == "--record-sent" ||
-                           name == "--fault" || name == "--duration";
-        if (!known) return failure("unknown option \"" + name + "\" (see --help)");
-        if (!value) {
-            if (i + 1 >= args.size()) return failure(name + " needs a value (see --help)");
-            value = args[++i];
-        }
-        const std::string& text = *value;
-
-        if (name == "--link") {
-            if (text.empty()) return failure("--link needs a path");
-            options.link_path = text;
-        } else if (name == "--scenario") {
-            const auto scenario = scenario_named(text);
-            if (!scenario) {
-                return failure("unknown scenario \"" + text + "\"; choose one of " +
-                               std::string(scenario_names()));
-            }
-            options.scenario = *scenario;
-        } else if (name == "--seed") {
-            if (!read_whole(text, options.seed)) {
-                return failure("--seed needs a whole number from 0 to 18446744073709551615");
-            }
-        } else if (name == "--speed") {
-            if (!read_whole(text, options.speed_bps) || options.speed_bps < kSlowest_bps ||
-                options.speed_bps > kFastest_bps) {
-                return failure("--speed needs bits per second from " +
-                               std::to_string(kSlowest_bps) + " to " +
-                               std::to_string(kFastest_bps));
-            }
-        } else if (name == "--record") {
-            if (text.empty()) return failure("--record needs a file name");
-            options.record_path = text;
-        } else if (name == "--record-sent") {
-            if (text.empty()) return failure("--record-sent needs a file name");
-            options.sent_record_path = text;
-        } else if (name == "--fault") {
-            FaultParse parsed = parse_fault(text);
-            if (!parsed.fault) return failure(parsed.error);
-            options.faults.push_back(*parsed.fault);
-        } else if (name == "--duration") {
-            if (!read_seconds(text, options.duration_s) ||
-                !(options.duration_s >= 0 && options.duration_s <= kLongestRun_s)) {
-                return failure("--duration needs seconds from 0 to " +
-                               std::to_string(static_cast<long long>(kLongestRun_s)));
-            }
-        }
+    CommandLine command_line;
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them so
+    try {
+        command_line.app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        command_line.options.help = true;
+        return {command_line.options, ""};
+    } catch (const CLI::CallForVersion&) {
+        command_line.options.version = true;
+        return {command_line.options, ""};
+    } catch (const CLI::ParseError& error) {
+        return {std::nullopt, one_line(error.what()) + " (see --help)"};
     }
-    return {options, ""};
+    if (std::string wrong =
+            check_values(command_line.app, command_line.given, command_line.options);
+        !wrong.empty()) {
+        return {std::nullopt, wrong};
+    }
+    return {command_line.options, ""};
 }
 
 }  // namespace rivo::sim

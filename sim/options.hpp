@@ -16,11 +16,15 @@ struct Options {
     Scenario scenario = Scenario::steady;
     std::uint64_t seed = 1;
     long long speed_bps = 9600;    // output is paced at speed / 10 bytes per second
-    std::string record_path;       // empty: nothing recorded
-    std::string sent_record_path;  // empty: nothing recorded
+    std::string record_path;       // session record of the exchange; empty: none
+    std::string byte_record_path;  // every byte received, one a line; empty: none
+    std::string sent_record_path;  // every byte sent, one a line; empty: none
+    std::string replay_path;       // serve this session record instead of the model
+    bool loop = false;             // start the replayed session over at its end
     std::vector<Fault> faults;
     double duration_s = 0;  // 0: until SIGINT or SIGTERM
     bool help = false;
+    bool version = false;
 };
 
 struct OptionsParse {
@@ -32,5 +36,6 @@ struct OptionsParse {
 OptionsParse parse_options(const std::vector<std::string>& args);
 
 std::string usage_text();
+std::string version_text();
 
 }  // namespace rivo::sim

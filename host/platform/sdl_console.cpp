@@ -7,13 +7,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <thread>
 
-#include "core/trace.hpp"
 #include "host/failure.hpp"
 #include "host/platform/screen_pixels.hpp"
 #include "host/screen.hpp"
+#include "host/trace.hpp"
 
 namespace rivo {
 
@@ -75,6 +77,29 @@ std::optional<unsigned char> pc_scan_code(SDL_Scancode key) {
     }
 }
 
+// With Alt, Ctrl or Super held a key types no character: it is a key with an extended code. A
+// letter gives its PC scan code and a digit the PC's code for Alt and that digit (120 for 1 up to
+// 129 for 0), as a PC keyboard does with Alt.
+constexpr Uint16 kExtendingModifiers = KMOD_ALT | KMOD_CTRL | KMOD_GUI;
+
+std::optional<unsigned char> modified_scan_code(SDL_Scancode key) {
+    // PC scan codes of the letters A to Z.
+    constexpr std::array<unsigned char, 26> kLetters = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                        36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                        31, 20, 22, 47, 17, 45, 21, 44};
+    if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) {
+        return kLetters[static_cast<std::size_t>(key - SDL_SCANCODE_A)];
+    }
+    if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) {
+        return static_cast<unsigned char>(120 + (key - SDL_SCANCODE_1));
+    }
+    return pc_scan_code(key);
+}
+
+std::string extended_key(unsigned char code) {
+    return std::string(1, '\0') + static_cast<char>(code);
+}
+
 // Keys whose character SDL does not send as text input.
 std::optional<char> control_character(SDL_Keycode key) {
     switch (key) {
@@ -91,6 +116,12 @@ std::optional<char> control_character(SDL_Keycode key) {
             return std::nullopt;
     }
 }
+
+// The video drivers that put a window on a screen. Left to itself SDL falls back past them to
+// drivers that draw into memory (offscreen, dummy), and the monitor would then run, holding the
+// port, with nothing to see and no way to end it but a signal. A driver named in
+// SDL_VIDEODRIVER takes precedence over this list: the user chose it.
+constexpr const char* kScreenVideoDrivers = "x11,wayland,kmsdrm";
 
 // The largest whole scale at which the 640x480 picture fits the desktop's usable area.
 int fitting_scale() {
@@ -113,9 +144,11 @@ double SdlConsole::seconds_now() const {
 
 void SdlConsole::open_graphics() {
     if (window_ != nullptr) return;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, kScreenVideoDrivers);  // SDL_VIDEODRIVER overrides it
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        fail(std::string("No display: cannot open the monitor window (is DISPLAY set?): ") +
-             SDL_GetError());
+        std::fprintf(stderr, "rivo: no window system answered (is DISPLAY set?): %s\n",
+                     SDL_GetError());
+        fail(message::kNoDisplay);
     }
     sdl_started_ = true;
     // The picture goes straight into the window's own surface: a 640x480 picture of 16 colours
@@ -317,19 +350,31 @@ void SdlConsole::take_event(const SDL_Event& event) {
             whole_window_due_ = true;  // the window's contents may be lost: send them all
             pacer_.redraw_needed();
             return;
-        case SDL_KEYDOWN: {
-            if (const auto c = control_character(event.key.keysym.sym)) {
-                keys_.emplace_back(1, *c);
-            } else if (const auto code = pc_scan_code(event.key.keysym.scancode)) {
-                keys_.push_back(std::string(1, '\0') + static_cast<char>(*code));
-            }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            // The modifiers as this key went down or up. The text a key types comes after its
+            // key-down event, so this tells whether that text was typed with Alt, Ctrl or Super.
+            extending_held_ = (event.key.keysym.mod & kExtendingModifiers) != 0;
+            if (event.type == SDL_KEYDOWN) take_key(event.key.keysym);
             return;
-        }
         case SDL_TEXTINPUT:
-            take_text(event.text.text);
+            if (!extending_held_) take_text(event.text.text);
             return;
         default:
             return;
+    }
+}
+
+void SdlConsole::take_key(const SDL_Keysym& key) {
+    if ((key.mod & kExtendingModifiers) != 0) {
+        if (const auto code = modified_scan_code(key.scancode))
+            keys_.push_back(extended_key(*code));
+        return;
+    }
+    if (const auto c = control_character(key.sym)) {
+        keys_.emplace_back(1, *c);
+    } else if (const auto code = pc_scan_code(key.scancode)) {
+        keys_.push_back(extended_key(*code));
     }
 }
 
@@ -361,5 +406,61 @@ void SdlConsole::take_text(const char* utf8) {
         }
     }
 }
+
+namespace window_system {
+
+namespace {
+
+Uint16 sdl_modifiers(unsigned modifiers) {
+    Uint16 mod = KMOD_NONE;
+    if ((modifiers & kShift) != 0) mod |= KMOD_LSHIFT;
+    if ((modifiers & kCapsLock) != 0) mod |= KMOD_CAPS;
+    if ((modifiers & kLeftAlt) != 0) mod |= KMOD_LALT;
+    if ((modifiers & kRightAlt) != 0) mod |= KMOD_RALT;
+    if ((modifiers & kCtrl) != 0) mod |= KMOD_LCTRL;
+    if ((modifiers & kSuper) != 0) mod |= KMOD_LGUI;
+    return mod;
+}
+
+bool push(SDL_Event event) {
+    return SDL_PushEvent(&event) == 1;
+}
+
+}  // namespace
+
+bool push_key(bool down, const char* key_name, unsigned modifiers) {
+    const SDL_Scancode scancode = SDL_GetScancodeFromName(key_name);
+    if (scancode == SDL_SCANCODE_UNKNOWN) return false;
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    event.key.keysym.mod = sdl_modifiers(modifiers);
+    return push(event);
+}
+
+bool push_text(const char* utf8) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    const std::size_t length = std::min(std::strlen(utf8), sizeof event.text.text - 1);
+    std::copy_n(utf8, length, event.text.text);
+    return push(event);
+}
+
+bool push_window_close() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    return push(event);
+}
+
+bool push_quit() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    return push(event);
+}
+
+}  // namespace window_system
 
 }  // namespace rivo

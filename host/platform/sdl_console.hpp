@@ -17,6 +17,7 @@
 struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
+struct SDL_Keysym;
 
 namespace rivo {
 
@@ -24,7 +25,9 @@ namespace rivo {
 // scale that fits the desktop and keeps square pixels, at whole scales, when the window is
 // resized. Keys come out as the key poll's texts: characters as typed (the keyboard layout
 // decides "s" or "S"), ESC, Enter and Backspace as their control characters, and keys without
-// a character as a 0 byte and the PC scan code.
+// a character as a 0 byte and the PC scan code. A key held with Alt, Ctrl or Super types
+// nothing: it is a key with an extended code (Alt+S is 0 and 31, as on the PC), and what SDL
+// sends as its text is dropped.
 class SdlConsole : public Console {
   public:
     static constexpr const char* kWindowTitle = "rivo - receiver status monitor";
@@ -36,8 +39,9 @@ class SdlConsole : public Console {
     SdlConsole(const SdlConsole&) = delete;
     SdlConsole& operator=(const SdlConsole&) = delete;
 
-    // Fails with "No display: cannot open the monitor window (is DISPLAY set?)" and SDL's
-    // reason when there is no display to open a window on.
+    // Fails with "No display" (SDL's reason goes to standard error) when no window system
+    // answers. Unless SDL_VIDEODRIVER names a driver, only drivers that show a window on a
+    // screen count, never one that draws into memory.
     void open_graphics() override;
     void present(const Screen& screen) override;
     // Waits in SDL's own event wait, which sleeps on the window system's connection; wake()
@@ -55,6 +59,7 @@ class SdlConsole : public Console {
   private:
     void pump_events();
     void take_event(const SDL_Event& event);
+    void take_key(const SDL_Keysym& key);
     void take_text(const char* utf8);
     double seconds_now() const;
     std::optional<RowBand> update_picture(const Screen& screen);
@@ -76,9 +81,29 @@ class SdlConsole : public Console {
     bool whole_window_due_ = true;
     std::deque<std::string> keys_;
     bool close_requested_ = false;
+    bool extending_held_ = false;  // Alt, Ctrl or Super, as of the last key event
     std::uint32_t wake_event_ = 0;          // our event type, registered with SDL
     std::atomic<bool> wakes_taken_{false};  // SDL is up to take wake events
     std::atomic<bool> wake_posted_{false};  // one wake event is on its way: no need for more
 };
+
+// What the window system reports, pushed onto SDL's event queue as it would arrive: drives the
+// console's key and window handling under SDL's dummy video driver, with no display (the
+// tests). Keys are named as SDL names them ("S", "Escape", "Keypad Enter", "Left Alt"). Each
+// returns false when the name is unknown or SDL refuses the event.
+namespace window_system {
+enum Modifier : unsigned {
+    kShift = 1,
+    kCapsLock = 2,
+    kLeftAlt = 4,
+    kRightAlt = 8,
+    kCtrl = 16,
+    kSuper = 32,
+};
+bool push_key(bool down, const char* key_name, unsigned modifiers = 0);
+bool push_text(const char* utf8);
+bool push_window_close();
+bool push_quit();
+}  // namespace window_system
 
 }  // namespace rivo

@@ -100,12 +100,17 @@ DeviceOpenResult open_serial_device(const std::string& path, int speed_bps) {
 
     if (!configure(fd, speed)) return failed(fd, errno);
 
-    // Pseudo-terminals have no modem lines and refuse these; that is not a failure.
+    request_modem_lines(fd, [](int device, unsigned long request, int* bits) {
+        return ioctl(device, request, bits);
+    });
+    return {fd, DeviceOpenError::kNone, 0};
+}
+
+void request_modem_lines(int fd, ModemLineControl control) {
     int dtr = TIOCM_DTR;
     int rts = TIOCM_RTS;
-    ioctl(fd, TIOCMBIS, &dtr);
-    ioctl(fd, TIOCMBIC, &rts);
-    return {fd, DeviceOpenError::kNone, 0};
+    control(fd, TIOCMBIS, &dtr);
+    control(fd, TIOCMBIC, &rts);
 }
 
 }  // namespace rivo

@@ -27,4 +27,10 @@ struct DeviceOpenResult {
 // where the device has modem lines. speed_bps must be one of the line's listed speeds.
 DeviceOpenResult open_serial_device(const std::string& path, int speed_bps);
 
+// The modem-line requests of an opened device, through `control` (ioctl's TIOCMBIS and
+// TIOCMBIC): DTR raised, RTS lowered. Opening a serial port raises both. A device without
+// modem lines, a pseudo-terminal among them, refuses the requests; that is not a failure.
+using ModemLineControl = int (*)(int fd, unsigned long request, int* bits);
+void request_modem_lines(int fd, ModemLineControl control);
+
 }  // namespace rivo

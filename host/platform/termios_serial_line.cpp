@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/device_string.hpp"
 #include "host/failure.hpp"
-#include "host/platform/device_string.hpp"
 #include "host/platform/port_holder.hpp"
 #include "host/platform/termios_device.hpp"
 
@@ -201,20 +201,19 @@ void TermiosSerialLine::take_in(const unsigned char* raw, std::size_t count) {
     // that a read still reports the damage.
     if (overrun_since_last_check() && !received.empty()) received.back().line_error = true;
 
-    bool line_end = false;
-    bool filling_up = false;
+    bool wake = false;
     {
         std::lock_guard lock(queue_mutex_);
         for (const Received& r : received) {
             if (!queue_.push(r.byte, r.line_error)) continue;  // dropped: never read
             const auto as_read = static_cast<unsigned char>(r.line_error ? r.byte | 0x80 : r.byte);
-            line_end = wake_rule_.feed(as_read) || line_end;
+            wake = wake_rule_.feed(as_read) || wake;
         }
-        filling_up = queue_.size() >= kReceiveQueueBytes / 2;
+        wake = wake || queue_.size() >= ReceiveQueue::kWakeBytes;
     }
     // The main loop acts on a reply at the line feed after its prompt; other bytes can wait for
     // its next look, unless the queue is filling up.
-    if ((line_end || filling_up) && wake_) wake_();
+    if (wake && wake_) wake_();
 }
 
 bool TermiosSerialLine::overrun_since_last_check() {
@@ -236,10 +235,13 @@ void TermiosSerialLine::reset_overrun_count() {
 }
 
 void TermiosSerialLine::hang_up() {
-    std::lock_guard lock(fd_mutex_);
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    connected_ = false;
+    {
+        std::lock_guard lock(fd_mutex_);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        connected_ = false;
+    }
+    if (wake_) wake_();  // a session record notes the moment
 }
 
 bool TermiosSerialLine::wait_for_wake(int timeout_ms) {
@@ -258,6 +260,7 @@ void TermiosSerialLine::reopen() {
     overrun_counts_supported_ = true;
     reset_overrun_count();
     connected_ = true;
+    if (wake_) wake_();
 }
 
 }  // namespace rivo

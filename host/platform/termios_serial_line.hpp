@@ -10,7 +10,7 @@
 
 #include "host/line_end_wake.hpp"
 #include "host/platform/line_mark_decoder.hpp"
-#include "host/platform/receive_queue.hpp"
+#include "host/receive_queue.hpp"
 #include "host/serial_line.hpp"
 
 namespace rivo {
@@ -48,7 +48,7 @@ class TermiosSerialLine : public SerialLine {
 
     bool is_open() const { return thread_.joinable(); }
     // False from a hang-up until the device has been reopened.
-    bool connected() const { return connected_.load(); }
+    bool connected() override { return connected_.load(); }
     // Bytes dropped at a full receive queue since the line was opened.
     std::size_t bytes_dropped();
     const std::string& path() const { return path_; }

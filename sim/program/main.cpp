@@ -18,8 +18,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rivo-sim: %s\n", parsed.error.c_str());
         return 2;
     }
-    if (parsed.options->help) {
-        std::fputs(rivo::sim::usage_text().c_str(), stdout);
+    if (parsed.options->help || parsed.options->version) {
+        std::fputs(
+            (parsed.options->help ? rivo::sim::usage_text() : rivo::sim::version_text()).c_str(),
+            stdout);
         return 0;
     }
 

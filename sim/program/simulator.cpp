@@ -21,6 +21,12 @@ double monotonic_s() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+double utc_now_s() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 ReceiverConfig config_for(const Options& options) {
     ReceiverConfig config;
     config.scenario = options.scenario;
@@ -44,17 +50,24 @@ Simulator::Simulator(const Options& options, int stop_fd)
       stop_fd_(stop_fd),
       started_s_(monotonic_s()),
       receiver_(config_for(options)),
-      record_(options.record_path),
+      record_(options.byte_record_path),
       sent_record_(options.sent_record_path),
+      session_(options.record_path, utc_now_s()),
       link_(options.link_path),
       terminal_(std::make_unique<PseudoTerminal>()),
       output_(10.0 / static_cast<double>(options.speed_bps)) {
     for (const Fault& fault : options.faults) faults_.add(fault);
-    if (!options.sent_record_path.empty()) {
+    if (!options.replay_path.empty()) {
+        player_ =
+            std::make_unique<SessionPlayer>(read_session_file(options.replay_path), options.loop);
+    }
+    if (!options.sent_record_path.empty() || session_.active()) {
         // Stamped with the monotonic clock itself, not the time since start, so that it lines
         // up with the monitor's own marks; the time is read before the write, since the
         // monitor may have the bytes before this process runs again.
         output_.set_on_written([this](std::string_view bytes, double now_s) {
+            session_.said(now_s, bytes);
+            if (options_.sent_record_path.empty()) return;
             const double at_s = started_s_ + now_s;
             for (const char byte : bytes) sent_record_.add(at_s, static_cast<unsigned char>(byte));
             sent_record_.flush();
@@ -73,6 +86,7 @@ double Simulator::elapsed_s() const {
 
 void Simulator::hang_up(double down_s, double now_s) {
     receiver_.inject(FaultKind::hang_up, 0, now_s);
+    session_.event(now_s, "hang-up");
     output_.clear();
     link_.remove();
     terminal_.reset();  // the monitor's side sees the line hang up
@@ -83,6 +97,7 @@ void Simulator::come_back() {
     terminal_ = std::make_unique<PseudoTerminal>();
     link_.point_at(terminal_->far_path());
     back_at_s_ = -1;
+    session_.event(elapsed_s(), "back");
 }
 
 void Simulator::start_faults(double now_s) {
@@ -115,6 +130,13 @@ void Simulator::take_input(double now_s) {
         hang_up(0, now_s);
         return;
     }
+    session_.heard(now_s, std::string_view(reinterpret_cast<const char*>(bytes),
+                                           static_cast<std::size_t>(count)));
+    if (player_) {
+        take_replay_bytes(bytes, static_cast<std::size_t>(count), now_s);
+        record_.flush();
+        return;
+    }
     for (ssize_t i = 0; i < count; ++i) {
         record_.add(now_s, bytes[i]);
         output_.push(receiver_.on_byte(bytes[i], now_s), true);
@@ -122,12 +144,35 @@ void Simulator::take_input(double now_s) {
     record_.flush();
 }
 
+void Simulator::take_replay_bytes(const unsigned char* bytes, std::size_t count, double now_s) {
+    std::string complaint;
+    for (std::size_t i = 0; i < count; ++i) {
+        record_.add(now_s, bytes[i]);
+        for (SessionPlayer::Reply& reply : player_->on_byte(bytes[i], now_s, complaint)) {
+            const auto later = std::upper_bound(
+                replies_.begin(), replies_.end(), reply.at_s,
+                [](double at_s, const SessionPlayer::Reply& r) { return at_s < r.at_s; });
+            replies_.insert(later, std::move(reply));
+        }
+        if (!complaint.empty()) std::fprintf(stderr, "rivo-sim: replay: %s\n", complaint.c_str());
+    }
+}
+
+void Simulator::send_due_replies(double now_s) {
+    while (!replies_.empty() && replies_.front().at_s <= now_s) {
+        if (terminal_) output_.push(std::move(replies_.front().bytes), true);
+        replies_.pop_front();
+    }
+}
+
 int Simulator::run() {
     for (;;) {
         const double now_s = elapsed_s();
         if (options_.duration_s > 0 && now_s >= options_.duration_s) return 0;
+        session_.tick(now_s);
         start_faults(now_s);
         if (!terminal_ && now_s >= back_at_s_) come_back();
+        send_due_replies(now_s);
         if (terminal_ && !output_.write_due(terminal_->near_fd(), now_s)) {
             std::fprintf(stderr, "rivo-sim: terminal write failed: %s\n", std::strerror(errno));
         }
@@ -137,6 +182,7 @@ int Simulator::run() {
         if (options_.duration_s > 0) wake_s = std::min(wake_s, options_.duration_s);
         if (const auto at = faults_.next_at_s()) wake_s = std::min(wake_s, *at);
         if (!terminal_) wake_s = std::min(wake_s, back_at_s_);
+        if (!replies_.empty()) wake_s = std::min(wake_s, replies_.front().at_s);
         if (const auto at = output_.next_wake_s(); at && terminal_) wake_s = std::min(wake_s, *at);
 
         pollfd watched[2] = {{stop_fd_, POLLIN, 0}, {-1, 0, 0}};

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 
+#include "host/platform/pseudo_terminal.hpp"
 #include "sim/fault.hpp"
 #include "sim/options.hpp"
 #include "sim/program/byte_record.hpp"
 #include "sim/program/link_path.hpp"
 #include "sim/program/paced_output.hpp"
-#include "sim/program/pseudo_terminal.hpp"
+#include "sim/program/session_file.hpp"
 #include "sim/receiver.hpp"
+#include "sim/session_replay.hpp"
 
 namespace rivo::sim {
 
@@ -31,6 +34,8 @@ class Simulator {
     void take_input(double now_s);
     void hang_up(double down_s, double now_s);
     void come_back();
+    void take_replay_bytes(const unsigned char* bytes, std::size_t count, double now_s);
+    void send_due_replies(double now_s);
 
     Options options_;
     int stop_fd_;
@@ -39,10 +44,13 @@ class Simulator {
     FaultSchedule faults_;
     ByteRecord record_;
     ByteRecord sent_record_;
+    SessionFile session_;
     LinkPath link_;
     std::unique_ptr<PseudoTerminal> terminal_;
     PacedOutput output_;
     double back_at_s_ = -1;  // when a hung-up line comes back; negative while it is up
+    std::unique_ptr<SessionPlayer> player_;     // with --replay: answers in place of the model
+    std::deque<SessionPlayer::Reply> replies_;  // the player's answers, by when they are due
 };
 
 }  // namespace rivo::sim

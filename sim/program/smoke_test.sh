@@ -17,7 +17,7 @@ fail() {
     exit 1
 }
 
-"$sim" --speed 115200 --seed 3 --record "$work/record" >"$work/out" 2>"$work/err" &
+"$sim" --speed 115200 --seed 3 --record-bytes "$work/record" >"$work/out" 2>"$work/err" &
 pid=$!
 for _ in $(seq 100); do
     [[ -s "$work/out" ]] && break

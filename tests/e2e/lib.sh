@@ -50,7 +50,7 @@ sim_time() { awk -v now="$(now_s)" -v start="$sim_started_s" 'BEGIN { printf "%.
 # start_sim ARGS...: rivo-sim with its link in the working folder and its record in $out.
 start_sim() {
     sim_started_s=$(now_s)
-    "$RIVO_SIM" --link "$work/ttyRIVO" --record "$record" "$@" >"$out/sim.out" 2>"$out/sim.err" &
+    "$RIVO_SIM" --link "$work/ttyRIVO" --record-bytes "$record" "$@" >"$out/sim.out" 2>"$out/sim.err" &
     sim_pid=$!
     for _ in $(seq 100); do
         [ -s "$out/sim.out" ] && return 0
@@ -60,15 +60,15 @@ start_sim() {
     fail "rivo-sim printed no link path"
 }
 
-# write_settings [INTERVAL_S]: RIVO.SET naming the simulator's link, CR LF line ends.
+# write_settings [INTERVAL_S [DELAY_S]]: RIVO.SET naming the simulator's link, CR LF line ends.
 write_settings() {
-    printf '"%s"\r\n9600\r\n%s\r\n0.05\r\n0\r\n' "$(head -n 1 "$out/sim.out")" "${1:-12}" \
-        >"$work/RIVO.SET"
+    printf '"%s"\r\n9600\r\n%s\r\n%s\r\n0\r\n' "$(head -n 1 "$out/sim.out")" "${1:-12}" \
+        "${2:-0.05}" >"$work/RIVO.SET"
 }
 
-# start_monitor: rivo-monitor in the working folder; waits for its window.
+# start_monitor [OPTIONS...]: rivo-monitor in the working folder; waits for its window.
 start_monitor() {
-    (cd "$work" && exec "$RIVO_MONITOR") >"$out/monitor.out" 2>"$out/monitor.err" &
+    (cd "$work" && exec "$RIVO_MONITOR" "$@") >"$out/monitor.out" 2>"$out/monitor.err" &
     monitor_pid=$!
     local deadline=$((SECONDS + 60))  # a loaded machine starts SDL slowly
     while [ $SECONDS -lt $deadline ]; do

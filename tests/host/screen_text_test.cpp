@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "host/font.hpp"
 #include "host/screen.hpp"
+#include "tests/support/named_cases.hpp"
 
 namespace rivo {
 namespace {
@@ -29,11 +31,16 @@ namespace {
 }
 
 struct WrapCase {
+    const char* name;
     int column;
     std::string text;
     int first_row, first_column;  // where the first character lands
     int cursor_row, cursor_column;
 };
+
+void PrintTo(const WrapCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ScreenPrintWrap : public ::testing::TestWithParam<WrapCase> {};
 
@@ -49,11 +56,12 @@ TEST_P(ScreenPrintWrap, TextLongerThanTheRoomLeftStartsOnTheNextRowUnlessInColum
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenPrintWrap,
-    ::testing::Values(WrapCase{77, "ABCD", 5, 77, 6, 1},  // fills 77-80 exactly
-                      WrapCase{78, "ABCD", 6, 1, 6, 5},   // one too long: moves first
-                      WrapCase{80, "A", 5, 80, 6, 1},
+    ::testing::Values(WrapCase{"fills_the_row_exactly", 77, "ABCD", 5, 77, 6, 1},
+                      WrapCase{"one_too_long_moves_to_the_next_row", 78, "ABCD", 6, 1, 6, 5},
+                      WrapCase{"one_in_the_last_column", 80, "A", 5, 80, 6, 1},
                       // In column 1 a long text is not moved; it runs on into the next row.
-                      WrapCase{1, std::string(85, 'x'), 5, 1, 6, 6}));
+                      WrapCase{"from_column_one_runs_on", 1, std::string(85, 'x'), 5, 1, 6, 6}),
+    testing::CaseName());
 
 TEST(ScreenPrint, LongTextRunsOnCharacterByCharacterIntoTheNextRow) {
     Screen screen;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "core/poll_scheduler.hpp"
 #include "tests/support/monitor_harness.hpp"
+#include "tests/support/named_cases.hpp"
 
 namespace rivo {
 namespace {
@@ -76,11 +78,16 @@ TEST_F(Sender, APauseThatBeginsBeforeMidnightEndsAfterTheDelayNotADayLater) {
 
 // Pixel rows 250-256 at the chart column after sending one command at a time of day.
 struct TickCase {
+    const char* name;
     double time_of_day_s;
     float chart_wrapped;
     bool short_mark;  // rows 254-256
     bool long_mark;   // rows 250-253 as well
 };
+
+void PrintTo(const TickCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TickMarks : public ::testing::TestWithParam<TickCase> {};
 
@@ -102,11 +109,12 @@ TEST_P(TickMarks, AreDrawnDuringPausesWhileTheMinuteMatches) {
 
 INSTANTIATE_TEST_SUITE_P(
     TimesOfDay, TickMarks,
-    ::testing::Values(TickCase{12 * 3600 + 30, 0, true, true},     // 12:00:30
-                      TickCase{12 * 3600 + 630, 0, true, false},   // 12:10:30
-                      TickCase{12 * 3600 + 660, 0, false, false},  // 12:11:00
-                      TickCase{12 * 3600 + 30, 1, false, false},   // chart wrapped
-                      TickCase{12 * 3600 - 0.4, 0, true, true}));  // rounds to 12:00:00
+    ::testing::Values(TickCase{"at_12_00_30_long", 12 * 3600 + 30, 0, true, true},
+                      TickCase{"at_12_10_30_short", 12 * 3600 + 630, 0, true, false},
+                      TickCase{"at_12_11_00_none", 12 * 3600 + 660, 0, false, false},
+                      TickCase{"none_once_the_chart_wrapped", 12 * 3600 + 30, 1, false, false},
+                      TickCase{"at_11_59_59_6_rounds_to_12_00_00", 12 * 3600 - 0.4, 0, true, true}),
+    testing::CaseName());
 
 TEST(TickMarksWithoutDelay, ANoDelayCommandHasNoPausesAndSoNoMarks) {
     MonitorHarness h(12 * 3600 + 30);

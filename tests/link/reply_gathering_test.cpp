@@ -124,7 +124,7 @@ TEST_F(Gathering, AnOverlongLineStartsTheBufferAfreshAndTheNextPromptStillDispat
 TEST_F(Gathering, AFailedReadAppendsNothing) {
     s.reply_buffer = "ab";
     s.received_character = "b";
-    h.serial.open("COM1:9600");
+    h.serial.open("COM1:9600,N,8,1,RS,CS0,DS0,RB4096");
     h.serial.arrive(std::string(SerialLine::kReceiveQueueBytes + 10, 'q'));
     h.serial.bytes_waiting();
     // The first read reports the overflow and takes nothing; the queued bytes follow.

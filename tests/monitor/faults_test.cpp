@@ -21,6 +21,7 @@
 #include "sim/fault.hpp"
 #include "tests/support/checked_monitor.hpp"
 #include "tests/support/monitor_byte_script.hpp"
+#include "tests/support/named_cases.hpp"
 #include "tests/support/sim_link.hpp"
 
 namespace rivo {
@@ -173,8 +174,7 @@ TEST_P(LineFaults, TheMonitorKeepsRunningAndShowsFreshValuesWithinTwoPollCycles)
     EXPECT_LE(*run.recovery_s(), 2 * kPollCycleS);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, LineFaults, ::testing::ValuesIn(kLineFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, LineFaults, ::testing::ValuesIn(kLineFaults), testing::CaseName());
 
 TEST(LineFaults, RandomBytesAtEveryPointOfTheCycleLeaveTheMonitorRecovering) {
     // Noise landing on every phase of a poll cycle: in an answer, an echo, a pause.
@@ -203,7 +203,12 @@ struct SettingsCase {
 };
 
 const SettingsCase kSettingsCases[] = {
-    {"binary_junk", "\x7f\x01\xff\r\n\x80\x81\r\n\xfe\xfd\r\n\x02\x03\r\n\x9b"s, 12, ""},
+    // The port and speed fields are junk too: the serial line refuses them.
+    {"binary_junk", "\x7f\x01\xff\r\n\x80\x81\r\n\xfe\xfd\r\n\x02\x03\r\n\x9b"s, 0,
+     message::kBadFileName},
+    {"binary_junk_after_good_line_fields", "1\r\n9600\r\n\xfe\xfd\r\n\x02\x03\r\n\x9b"s, 12, ""},
+    {"line_speed_not_listed", "1\r\n9601\r\n12\r\n0\r\n0\r\n", 0, message::kBadFileName},
+    {"port_not_known", "COM1\r\n9600\r\n12\r\n0\r\n0\r\n", 0, message::kDeviceUnavailable},
     // Zeros are passed over wherever they stand.
     {"junk_with_zeros",
      "\0\0"
@@ -264,7 +269,7 @@ TEST_P(SettingsFiles, RunOrEndWithAClearReportButNeverCrash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OddFiles, SettingsFiles, ::testing::ValuesIn(kSettingsCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 // The SPEED prompt ---------------------------------------------------------------------------
 
@@ -327,7 +332,7 @@ TEST_P(SpeedPrompt, AnyTypedLineLeavesTheMonitorPollingWithFreshValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TypedLines, SpeedPrompt, ::testing::ValuesIn(kSpeedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 // The fuzzer's corpus ------------------------------------------------------------------------
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/monitor_program.hpp"
 #include "tests/support/monitor_harness.hpp"
+#include "tests/support/named_cases.hpp"
 #include "tests/support/scripted_receiver.hpp"
 #include "tests/support/status_screen_text.hpp"
 
@@ -144,24 +146,40 @@ TEST(Keys, ClosingTheWindowEndsTheProgramLikeEsc) {
     EXPECT_FALSE(h.serial.is_open());
 }
 
-TEST(Keys, UpperCaseSAndExtendedKeysDoNothing) {
+// An entry opened by any of them would show its prompt in the echo area and stop the polling
+// until Enter.
+TEST(Keys, UpperCaseSAndExtendedKeysOpenNoPromptAndPollingGoesOn) {
     MonitorHarness h;
     h.write_settings("1", "9600", 12, 0);
     h.at(1, [&h] {
         h.console.type("S");
-        h.console.type(std::string("\0;", 2));  // F1
+        h.console.type(std::string("\0;", 2));     // F1
+        h.console.type(std::string("\0\x1f", 2));  // Alt+S, Ctrl+S or Super+S
         h.console.type("q");
     });
-    EXPECT_EQ(h.run_until(5), MonitorHarness::kStopped);
+    EXPECT_EQ(h.run_until(10), MonitorHarness::kStopped);
+    EXPECT_EQ(h.screen.row_text(21).find("SPEED"), std::string::npos) << h.screen.row_text(21);
+    int queries_after_the_keys = 0;
+    for (const Sent& sent : commands_sent(h.serial)) {
+        if (sent.time_s <= 1) continue;
+        EXPECT_NE(sent.text, "*CLS") << "polling was restarted";
+        if (sent.text != "*CLS") ++queries_after_the_keys;
+    }
+    EXPECT_EQ(queries_after_the_keys, 3);  // at 3, 6 and 9 s
     EXPECT_EQ(h.monitor.state.update_interval, 12);
     EXPECT_EQ(h.monitor.timer.period_s(), 3);
 }
 
 struct SpeedCase {
+    const char* name;
     std::string typed;
     float interval_s;
     double period_s;
 };
+
+void PrintTo(const SpeedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SpeedEntry : public ::testing::TestWithParam<SpeedCase> {};
 
@@ -177,11 +195,15 @@ TEST_P(SpeedEntry, SetsTheIntervalRaisedToTwelveAndRestartsPolling) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, SpeedEntry,
-                         ::testing::Values(SpeedCase{"30", 30, 8}, SpeedCase{"5", 12, 3},
-                                           SpeedCase{"", 12, 3}, SpeedCase{"1 5", 15, 4},
-                                           SpeedCase{"\x1b"
+                         ::testing::Values(SpeedCase{"thirty", "30", 30, 8},
+                                           SpeedCase{"five_raised_to_twelve", "5", 12, 3},
+                                           SpeedCase{"empty_line_gives_twelve", "", 12, 3},
+                                           SpeedCase{"blank_inside_the_digits", "1 5", 15, 4},
+                                           SpeedCase{"esc_clears_the_line",
+                                                     "9\x1b"
                                                      "20",
-                                                     20, 5}));
+                                                     20, 5}),
+                         testing::CaseName());
 
 TEST(SpeedEntryScreen, ARefusedLineAsksAgainBelowAndTheOldIntervalStays) {
     MonitorHarness h;

@@ -11,6 +11,7 @@
 #include "sim/receiver.hpp"
 #include "sim/scenario.hpp"
 #include "tests/support/monitor_harness.hpp"
+#include "tests/support/picture_compare.hpp"
 #include "tests/support/sim_link.hpp"
 
 namespace rivo {
@@ -36,24 +37,6 @@ std::string actual_screenshot_path() {
     return std::string(RIVO_BINARY_DIR) + "/screenshot_actual.png";
 }
 
-// Pixels whose palette index differs, or -1 when the size or the palette differs.
-int differing_pixels(const IndexedImage& expected, const Screen& screen) {
-    if (expected.width != kScreenWidth || expected.height != kScreenHeight ||
-        expected.palette.size() < 16) {
-        return -1;
-    }
-    for (int i = 0; i < 16; ++i) {
-        const Rgb a = expected.palette[static_cast<std::size_t>(i)];
-        const Rgb b = screen.rgb(i);
-        if (a.red != b.red || a.green != b.green || a.blue != b.blue) return -1;
-    }
-    int differing = 0;
-    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
-        differing += expected.indices[static_cast<std::size_t>(i)] != screen.pixels()[i];
-    }
-    return differing;
-}
-
 TEST(ReadmeScreenshot, AnHourAgainstThePowerUpReceiverMatchesTheDocPicture) {
     MonitorHarness h(kStartOfDay_s);
     h.write_settings("1", "9600", kUpdateInterval_s, kCharacterDelay_s);
@@ -75,7 +58,7 @@ TEST(ReadmeScreenshot, AnHourAgainstThePowerUpReceiverMatchesTheDocPicture) {
         write_png(h.screen, actual);
         FAIL() << error.what() << "\nnew picture: " << actual << "\n" << how_to_update;
     }
-    const int differing = differing_pixels(expected, h.screen);
+    const int differing = testing::differing_pixels(expected, h.screen);
     if (differing != 0) {
         write_png(h.screen, actual);
         FAIL() << (differing < 0 ? std::string("size or palette differs")

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/monitor_program.hpp"
+#include "core/poll_scheduler.hpp"
 #include "tests/support/monitor_harness.hpp"
 
 namespace rivo {
@@ -47,23 +48,76 @@ TEST(StartUp, AMissingSettingsFileEndsWithTheReportBelowTheIntroText) {
     EXPECT_NE(h.errors.str().find("File not found"), std::string::npos);
 }
 
-TEST(StartUp, ASerialLineThatWillNotOpenIsFatalWithItsMessage) {
+TEST(StartUp, ASerialDeviceThatWillNotOpenIsFatalWithItsMessage) {
     MonitorHarness h;
-    h.write_settings("7", "9600", 12, 0);
+    h.write_settings("/dev/ttyUSB0", "9600", 12, 0);
     h.serial.fail_open_with("Device unavailable");
     press_a_key_when_asked(h);
     EXPECT_NE(run_monitor(h.monitor, h.errors), 0);
-    EXPECT_EQ(h.serial.device_string(), "COM7:9600,N,8,1,RS,CS0,DS0,RB4096");
+    EXPECT_EQ(h.serial.device_string(), "COM/dev/ttyUSB0:9600,N,8,1,RS,CS0,DS0,RB4096");
     EXPECT_NE(h.errors.str().find("Device unavailable"), std::string::npos);
     EXPECT_EQ(h.screen.pixel(3, 200), 1);  // the frame stands: it is drawn before the line opens
 }
 
-TEST(StartUp, NoDisplayEndsAtOnceWithTheReasonOnStandardError) {
+// The fake line reads device strings with the real line's parser, so these end here as they
+// do in rivo-monitor: with the report below the frame and the port never opened.
+TEST(StartUp, PortsAndSpeedsTheSerialLineRefusesAreFatalWithItsMessage) {
+    const struct {
+        const char* port;
+        const char* speed;
+        const char* message;
+    } cases[] = {
+        {"1", "9601", "Bad file name"},       // a speed not in the list
+        {"1", "fast", "Bad file name"},       // not a number
+        {"1", "+9600", "Bad file name"},      // a sign is not a plain number
+        {"7", "9600", "Device unavailable"},  // no such port
+        {"", "9600", "Device unavailable"},   // no port at all
+        {"7", "9601", "Bad file name"},       // the speed is checked first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.port) + " at " + c.speed);
+        MonitorHarness h;
+        h.write_settings(c.port, c.speed, 12, 0);
+        press_a_key_when_asked(h);
+        EXPECT_EQ(run_monitor(h.monitor, h.errors), 1);
+        EXPECT_EQ(h.errors.str(), std::string("rivo-monitor: ") + c.message + "\n");
+        // Below the frame, the report: the message, an empty line and the prompt.
+        EXPECT_EQ(h.screen.pixel(3, 200), 1);
+        EXPECT_EQ(trimmed_row(h.screen, h.screen.cursor_row() - 2), c.message);
+        EXPECT_FALSE(h.serial.is_open());
+        EXPECT_EQ(h.serial.open_count(), 0);
+        EXPECT_EQ(h.serial.written_text(), "");
+    }
+}
+
+// RIVO.SET a FIFO that no program writes: start-up waits for its data with the window kept
+// drawn, and a close request (the window closed, SIGINT or SIGTERM) ends it as ESC does.
+TEST(StartUp, ASettingsFileThatNeverDeliversWaitsUntilACloseRequestEndsTheProgram) {
+    MonitorHarness h;
+    h.files.never_delivers(h.host.settings_path);
+    const double close_at_s = 30;
+    int presents_at_close = 0;
+    h.files.set_wait_hook([&] {
+        if (h.clock.now() >= close_at_s && !h.console.close_requested()) {
+            h.console.request_close();
+            presents_at_close = h.console.presents();
+        }
+    });
+    EXPECT_EQ(run_monitor(h.monitor, h.errors), 0);
+    EXPECT_LE(h.clock.now(), close_at_s + FileService::kWaitTick_s + 1e-9);
+    EXPECT_GE(presents_at_close, static_cast<int>(close_at_s / FileService::kWaitTick_s) - 1);
+    EXPECT_EQ(h.errors.str(), "");
+    EXPECT_EQ(h.serial.open_count(), 0);
+    EXPECT_TRUE(h.console.restored());
+}
+
+TEST(StartUp, NoDisplayEndsAtOnceOnStandardErrorBeforeThePortIsOpened) {
     MonitorHarness h;
     h.write_settings("1", "9600", 12, 0);
-    h.console.fail_open_with("No display: cannot open the monitor window");
-    EXPECT_NE(run_monitor(h.monitor, h.errors), 0);
-    EXPECT_NE(h.errors.str().find("No display"), std::string::npos);
+    h.console.fail_open_with(message::kNoDisplay);
+    EXPECT_EQ(run_monitor(h.monitor, h.errors), 1);
+    EXPECT_EQ(h.errors.str(), "rivo-monitor: No display\n");
+    EXPECT_EQ(h.serial.open_count(), 0);
     EXPECT_EQ(h.console.polls(), 0);  // no key wait without a window
 }
 
@@ -88,6 +142,21 @@ TEST(StartUp, APeriodOverADayIsRefusedAndTheSchedulerNeverRuns) {
     EXPECT_EQ(h.run_until(60), MonitorHarness::kStopped);
     EXPECT_FALSE(h.monitor.timer.has_period());
     EXPECT_EQ(h.serial.written_text(), "*CLS\r");
+}
+
+// Start-up's check points can only present the screen: the timer is switched on by the re-arm
+// step that follows, so no expiry can be pending while start-up runs, and a step more or less
+// in start-up moves nothing on the wire.
+TEST(StartUp, ThePollTimerIsOffUntilTheReArmStep) {
+    MonitorHarness h;
+    h.write_settings("1", "9600", 12, 0.05);
+    install_check_points(h.monitor);
+    start_up(h.monitor);
+    EXPECT_FALSE(h.monitor.timer.is_on());
+    EXPECT_FALSE(h.monitor.timer.has_period());
+    EXPECT_EQ(h.serial.written_text(), "");
+    rearm(h.monitor);
+    EXPECT_TRUE(h.monitor.timer.is_on());
 }
 
 TEST(StartUp, StateAfterStartUpIsAsTheRecordSays) {

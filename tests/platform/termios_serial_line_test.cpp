@@ -1,13 +1,16 @@
 #include "host/platform/termios_serial_line.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
 
+#include "host/device_string.hpp"
 #include "host/failure.hpp"
-#include "host/platform/device_string.hpp"
+#include "host/platform/termios_device.hpp"
 #include "tests/platform/pty_pair.hpp"
 
 namespace rivo {
@@ -66,6 +69,56 @@ TEST_F(SerialLineOverPty, CarriesBytesBothWaysUnchanged) {
 
     line.write(":SYST:STAT?\r");
     EXPECT_EQ(pty.read(12, 2s), ":SYST:STAT?\r");
+}
+
+// The line settings as the device holds them, read back through the pseudo-terminal (whose
+// master sees the settings of its slave): every listed speed, 8 data bits, no parity, one stop
+// bit, no hardware or software flow control, raw bytes both ways. A pseudo-terminal has no
+// modem lines (TIOCMGET fails with ENOTTY), so DTR and RTS are checked through the modem-line
+// request below.
+TEST_F(SerialLineOverPty, SetsEachListedSpeedWithEightDataBitsNoParityOneStopBitNoFlowControl) {
+    const struct {
+        const char* speed;
+        speed_t constant;
+    } speeds[] = {{"75", B75},     {"110", B110},   {"150", B150},     {"300", B300},
+                  {"600", B600},   {"1200", B1200}, {"1800", B1800},   {"2400", B2400},
+                  {"4800", B4800}, {"9600", B9600}, {"19200", B19200}, {"", B300}};
+    for (const auto& c : speeds) {
+        SCOPED_TRACE(std::string("speed \"") + c.speed + "\"");
+        TermiosSerialLine at_speed;
+        at_speed.open(device_string_for(link, c.speed));
+        termios settings{};
+        ASSERT_EQ(tcgetattr(pty.master(), &settings), 0);
+        EXPECT_EQ(cfgetospeed(&settings), c.constant);
+        EXPECT_EQ(cfgetispeed(&settings), c.constant);
+        EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+        EXPECT_EQ(settings.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+        EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | IXANY), 0u);
+        EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+        at_speed.close();
+    }
+}
+
+TEST(ModemLines, DtrEndsUpRaisedAndRtsLoweredWhateverTheyWereBefore) {
+    // The modem-line register of a serial port, as TIOCMBIS and TIOCMBIC change it.
+    static int lines = 0;
+    const ModemLineControl port = [](int, unsigned long request, int* bits) {
+        if (request == TIOCMBIS) {
+            lines |= *bits;
+        } else if (request == TIOCMBIC) {
+            lines &= ~*bits;
+        } else {
+            return -1;
+        }
+        return 0;
+    };
+    for (const int before : {TIOCM_DTR | TIOCM_RTS, 0, TIOCM_RTS}) {  // open() raises both
+        lines = before;
+        request_modem_lines(3, port);
+        EXPECT_EQ(lines & (TIOCM_DTR | TIOCM_RTS), TIOCM_DTR) << "lines before: " << before;
+    }
 }
 
 TEST_F(SerialLineOverPty, OverflowFailsOneReadAfterMoreThanTheQueueHoldsAndThenReadsGoOn) {

@@ -20,8 +20,9 @@ TEST(SimOptions, DefaultsWithoutArguments) {
 TEST(SimOptions, ReadsEveryOptionInBothSpellings) {
     const OptionsParse parsed = parse_options(
         {"--link", "/tmp/x/tty", "--scenario=holdover", "--seed", "18446744073709551615",
-         "--speed=19200", "--record", "rec.txt", "--record-sent=sent.txt", "--fault",
-         "noise@30:500", "--fault=hangup@90", "--duration", "12.5", "--help"});
+         "--speed=19200", "--record", "rec.txt", "--record-bytes=bytes.txt",
+         "--record-sent=sent.txt", "--replay", "old.txt", "--loop", "--fault", "noise@30:500",
+         "--fault=hangup@90", "--duration", "12.5"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const Options& o = *parsed.options;
     EXPECT_EQ(o.link_path, "/tmp/x/tty");
@@ -29,12 +30,26 @@ TEST(SimOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(o.seed, 18446744073709551615u);
     EXPECT_EQ(o.speed_bps, 19200);
     EXPECT_EQ(o.record_path, "rec.txt");
+    EXPECT_EQ(o.byte_record_path, "bytes.txt");
     EXPECT_EQ(o.sent_record_path, "sent.txt");
+    EXPECT_EQ(o.replay_path, "old.txt");
+    EXPECT_TRUE(o.loop);
     ASSERT_EQ(o.faults.size(), 2u);
     EXPECT_EQ(o.faults[1].kind, FaultKind::hang_up);
     EXPECT_EQ(o.faults[1].amount, 5);
     EXPECT_EQ(o.duration_s, 12.5);
-    EXPECT_TRUE(o.help);
+    EXPECT_FALSE(o.help);
+}
+
+TEST(SimOptions, HelpAndVersionAskForTheirTexts) {
+    const OptionsParse help = parse_options({"--scenario", "holdover", "--help"});
+    ASSERT_TRUE(help.options) << help.error;
+    EXPECT_TRUE(help.options->help);
+    EXPECT_NE(usage_text().find("--replay FILE"), std::string::npos) << usage_text();
+    const OptionsParse version = parse_options({"--version"});
+    ASSERT_TRUE(version.options) << version.error;
+    EXPECT_TRUE(version.options->version);
+    EXPECT_EQ(version_text().rfind("rivo-sim ", 0), 0u);
 }
 
 TEST(SimOptions, BadCommandLinesSayWhatIsWrong) {
@@ -43,17 +58,18 @@ TEST(SimOptions, BadCommandLinesSayWhatIsWrong) {
         const char* says;
     };
     const Row rows[] = {
-        {{"--bogus"}, "unknown option \"--bogus\""},
-        {{"--seed"}, "--seed needs a value"},
+        {{"--bogus"}, "not expected: --bogus"},
+        {{"--seed"}, "--seed: 1 required N missing"},
         {{"--seed", "-1"}, "--seed needs a whole number"},
         {{"--speed", "0"}, "--speed needs bits per second"},
         {{"--speed", "9600x"}, "--speed needs bits per second"},
         {{"--scenario", "calm"}, "unknown scenario \"calm\""},
         {{"--fault", "noise@x"}, "fault \"noise@x\""},
         {{"--duration", "-3"}, "--duration needs seconds"},
-        {{"--link="}, "--link needs a path"},
+        {{"--link="}, "--link: 1 required PATH missing"},
         {{"--record-sent", ""}, "--record-sent needs a file name"},
-        {{"stray"}, "unknown option \"stray\""},
+        {{"stray"}, "not expected: stray"},
+        {{"--loop"}, "--loop needs --replay"},
     };
     for (const Row& row : rows) {
         const OptionsParse parsed = parse_options(row.args);

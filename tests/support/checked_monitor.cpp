@@ -1,10 +1,6 @@
 #include "tests/support/checked_monitor.hpp"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "core/monitor_program.hpp"
 #include "host/failure.hpp"
@@ -15,10 +11,7 @@ namespace rivo::testing {
 CheckedMonitor::CheckedMonitor(const std::string& settings_bytes,
                                double start_seconds_since_midnight)
     : clock(start_seconds_since_midnight) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rivo-checked.XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
-    host.settings_path = folder_ + "/RIVO.SET";
-    std::ofstream(host.settings_path, std::ios::binary) << settings_bytes;
+    files.put(host.settings_path, settings_bytes);
     console.set_present_hook([this] {
         ++check_points_;
         check_record(false);
@@ -38,11 +31,6 @@ CheckedMonitor::CheckedMonitor(const std::string& settings_bytes,
         if (key_poll_action_) key_poll_action_();
         stop_if_due();
     });
-}
-
-CheckedMonitor::~CheckedMonitor() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
 int CheckedMonitor::run(double limit_s) {

@@ -8,6 +8,7 @@
 #include "host/screen.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/fake_console.hpp"
+#include "tests/support/fake_files.hpp"
 #include "tests/support/fake_serial_line.hpp"
 
 namespace rivo::testing {
@@ -46,7 +47,6 @@ class CheckedMonitor {
 
     explicit CheckedMonitor(const std::string& settings_bytes,
                             double start_seconds_since_midnight = 12 * 3600.0);
-    ~CheckedMonitor();
     CheckedMonitor(const CheckedMonitor&) = delete;
     CheckedMonitor& operator=(const CheckedMonitor&) = delete;
 
@@ -65,7 +65,8 @@ class CheckedMonitor {
     Screen screen;
     FakeSerialLine serial{clock};
     CheckingConsole console;
-    Host host{screen, serial, clock, console, ""};
+    FakeFiles files{clock};
+    Host host{screen, serial, clock, console, files};
     Monitor monitor{host};
     std::ostringstream errors;  // the fatal report's copy for a shell
 
@@ -73,7 +74,6 @@ class CheckedMonitor {
     void check_record(bool at_key_poll);
     void stop_if_due();
 
-    std::string folder_;
     std::function<void()> key_poll_action_;
     std::string broken_;
     long long check_points_ = 0;

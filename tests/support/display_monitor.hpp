@@ -4,6 +4,7 @@
 #include "host/screen.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/fake_console.hpp"
+#include "tests/support/fake_files.hpp"
 #include "tests/support/fake_serial_line.hpp"
 
 namespace rivo::testing {
@@ -24,7 +25,8 @@ struct DisplayMonitor {
     FakeClock clock;
     FakeSerialLine serial{clock};
     FakeConsole console;
-    Host host{screen, serial, clock, console};
+    FakeFiles files{clock};
+    Host host{screen, serial, clock, console, files};
     Monitor m{host};
 };
 

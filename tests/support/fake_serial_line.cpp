@@ -7,10 +7,13 @@
 namespace rivo::testing {
 
 void FakeSerialLine::open(const std::string& device_string) {
+    open_ = false;  // opening an open line closes it first, as the real one does
     device_string_ = device_string;
+    device_ = parse_device_string(device_string);
     if (!open_failure_.empty()) fail(open_failure_);
-    open_ = true;
+    queue_.clear();
     wake_rule_ = LineEndWake(wake_marks_);
+    open_ = true;
     ++open_count_;
 }
 
@@ -39,16 +42,12 @@ void FakeSerialLine::deliver_due() {
     while (!incoming_.empty() && incoming_.front().at_s <= now) {
         const Incoming in = incoming_.front();
         incoming_.pop_front();
-        if (!open_) continue;
-        if (queue_.size() >= kReceiveQueueBytes) {
-            overflowed_ = true;
-            continue;
-        }
-        const auto as_read = static_cast<unsigned char>(in.line_error ? in.byte | 0x80 : in.byte);
-        queue_.push_back(as_read);
-        if (in.line_error) ++line_errors_;
-        wake_rule_.feed(as_read);
+        if (open_ && queue_.push(in.byte, in.line_error)) wake_rule_.feed(as_read(in));
     }
+}
+
+unsigned char FakeSerialLine::as_read(const Incoming& in) {
+    return static_cast<unsigned char>(in.line_error ? in.byte | 0x80 : in.byte);
 }
 
 void FakeSerialLine::set_wake(std::function<void()> wake, std::vector<std::string> marks) {
@@ -66,11 +65,9 @@ void FakeSerialLine::wait_for_bytes(Clock& clock, double timeout_s) {
     std::size_t count = queue_.size();
     LineEndWake rule = wake_rule_;
     for (const Incoming& in : incoming_) {
-        if (count >= kReceiveQueueBytes) continue;  // would be dropped
+        if (count >= ReceiveQueue::kCapacity) continue;  // would be dropped
         ++count;
-        const bool wakes =
-            rule.feed(static_cast<unsigned char>(in.line_error ? in.byte | 0x80 : in.byte));
-        if (wakes || count >= kReceiveQueueBytes / 2) {
+        if (rule.feed(as_read(in)) || count >= ReceiveQueue::kWakeBytes) {
             // At least a little: a wait must always move fake time on.
             wait_s = std::min(wait_s, std::max(in.at_s - clock.monotonic_s(), 1e-6));
             break;
@@ -86,18 +83,7 @@ std::size_t FakeSerialLine::bytes_waiting() {
 
 unsigned char FakeSerialLine::read() {
     deliver_due();
-    if (overflowed_) {
-        overflowed_ = false;
-        fail(message::kBufferOverflow);
-    }
-    if (line_errors_ > 0) {
-        --line_errors_;
-        fail(message::kDeviceIoError);
-    }
-    if (queue_.empty()) return 0;
-    const unsigned char byte = queue_.front();
-    queue_.pop_front();
-    return byte;
+    return queue_.take();
 }
 
 void FakeSerialLine::write(std::string_view bytes) {

@@ -7,15 +7,20 @@
 #include <vector>
 
 #include "host/clock.hpp"
+#include "host/device_string.hpp"
 #include "host/line_end_wake.hpp"
+#include "host/receive_queue.hpp"
 #include "host/serial_line.hpp"
 
 namespace rivo::testing {
 
-// A serial line in fake time. Bytes are scripted to arrive at given times; they enter a
-// 4096-byte receive queue when the clock has reached them (dropped, with an overflow noted,
-// when it is full). Written bytes are recorded with the time they were written, and an
-// optional peer is told about each write so that it can answer.
+// A serial line in fake time: a scripted device behind the real line's receive queue and
+// device-string rules. open() parses the device string as the real line does (so it refuses
+// the same strings with the same messages) and empties the queue; bytes are scripted to arrive
+// at given times and enter the queue when the clock has reached them, so reads fail exactly as
+// on the real line (an empty queue, an overflow, a line error). Written bytes are recorded with
+// the time they were written, and an optional peer is told about each write so that it can
+// answer.
 class FakeSerialLine : public SerialLine {
   public:
     struct Written {
@@ -30,6 +35,10 @@ class FakeSerialLine : public SerialLine {
     unsigned char read() override;
     void write(std::string_view bytes) override;
     void close() override { open_ = false; }
+    // Whether the device is there; only reported (a session record notes the changes), it
+    // changes nothing else of the line.
+    bool connected() override { return connected_; }
+    void set_connected(bool connected) { connected_ = connected; }
     // In fake time nothing calls the wake: a test's console waits through wait_for_bytes, which
     // follows the same marks.
     void set_wake(std::function<void()> wake, std::vector<std::string> marks) override;
@@ -45,7 +54,8 @@ class FakeSerialLine : public SerialLine {
     void arrive_paced(std::string_view bytes, double byte_time_s, double start_s = -1);
     // A byte received with a line error (framing, overrun, break).
     void arrive_with_line_error(unsigned char byte, double at_s = -1);
-    // Fails the next open with this message ("" to open normally).
+    // Fails the next open of a well-formed device string with this message, as a device that
+    // refuses to open would ("" to open normally).
     void fail_open_with(std::string message) { open_failure_ = std::move(message); }
     // Called with every byte written.
     void set_peer(std::function<void(unsigned char)> peer) { peer_ = std::move(peer); }
@@ -57,6 +67,8 @@ class FakeSerialLine : public SerialLine {
     const std::vector<Written>& written() const { return written_; }
     std::string written_text() const;
     const std::string& device_string() const { return device_string_; }
+    // The device and speed the last well-formed device string named.
+    const SerialDevice& device() const { return device_; }
     bool is_open() const { return open_; }
     int open_count() const { return open_count_; }
     std::size_t scripted_pending() const { return incoming_.size(); }
@@ -69,22 +81,23 @@ class FakeSerialLine : public SerialLine {
         bool line_error;
     };
     void deliver_due();
+    static unsigned char as_read(const Incoming& in);  // a line error sets the top bit
 
     Clock& clock_;
     std::deque<Incoming> incoming_;
-    std::deque<unsigned char> queue_;
+    ReceiveQueue queue_;
     std::vector<Written> written_;
     std::function<void(unsigned char)> peer_;
     std::function<void()> wake_;
     std::vector<std::string> wake_marks_;
     LineEndWake wake_rule_;  // fed with every byte queued
     std::string device_string_;
+    SerialDevice device_;
     std::string open_failure_;
     double last_arrival_s_ = 0;
     bool open_ = false;
+    bool connected_ = true;
     int open_count_ = 0;
-    bool overflowed_ = false;
-    int line_errors_ = 0;
     bool keep_written_ = true;
 };
 

@@ -1,10 +1,6 @@
 #include "tests/support/monitor_harness.hpp"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "core/monitor_program.hpp"
@@ -12,11 +8,11 @@
 
 namespace rivo::testing {
 
-MonitorHarness::MonitorHarness(double start_seconds_since_midnight)
-    : clock(start_seconds_since_midnight) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rivo-test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) folder = pattern;
-    host.settings_path = folder + "/RIVO.SET";
+MonitorHarness::MonitorHarness(double start_seconds_since_midnight, const MonitorOptions& options)
+    : clock(start_seconds_since_midnight),
+      outputs(options, clock, errors),
+      host{screen, outputs.line(serial), clock, console, files} {
+    outputs.register_in(monitor);
     console.set_waiter([this](double timeout_s) { wait(timeout_s); });
 }
 
@@ -31,13 +27,8 @@ void MonitorHarness::wait(double timeout_s) {
     serial.wait_for_bytes(clock, wait_s);
 }
 
-MonitorHarness::~MonitorHarness() {
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-}
-
 void MonitorHarness::write_settings_text(const std::string& bytes) {
-    std::ofstream(host.settings_path, std::ios::binary) << bytes;
+    files.put(host.settings_path, bytes);
 }
 
 void MonitorHarness::write_settings(const std::string& port, const std::string& speed,

@@ -5,22 +5,27 @@
 #include <string>
 #include <vector>
 
+#include "app/options.hpp"
+#include "app/outputs.hpp"
 #include "core/monitor.hpp"
 #include "host/screen.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/fake_console.hpp"
+#include "tests/support/fake_files.hpp"
 #include "tests/support/fake_serial_line.hpp"
 
 namespace rivo::testing {
 
-// A whole monitor over fake host services, with its settings file in a fresh temporary folder.
+// A whole monitor over fake host services, its settings file held by the fake file service.
+// The outputs an option adds (data log, session record) are built as rivo-monitor builds them,
+// writing real files; by default there are none, and the monitor is the plain one.
 struct MonitorHarness {
-    explicit MonitorHarness(double start_seconds_since_midnight = 12 * 3600.0);
-    ~MonitorHarness();
+    explicit MonitorHarness(double start_seconds_since_midnight = 12 * 3600.0,
+                            const MonitorOptions& options = {});
     MonitorHarness(const MonitorHarness&) = delete;
     MonitorHarness& operator=(const MonitorHarness&) = delete;
 
-    // Writes RIVO.SET with these five values, one a line.
+    // Puts RIVO.SET with these five values, one a line.
     void write_settings(const std::string& port, const std::string& speed, double interval_s,
                         double delay_s, const std::string& spare = "0");
     void write_settings_text(const std::string& bytes);
@@ -39,14 +44,15 @@ struct MonitorHarness {
 
     static constexpr int kStopped = 99;
 
-    std::string folder;
     FakeClock clock;
     Screen screen;
     FakeSerialLine serial{clock};
     FakeConsole console;
-    Host host{screen, serial, clock, console, ""};
-    Monitor monitor{host};
+    FakeFiles files{clock};
     std::ostringstream errors;
+    MonitorOutputs outputs;
+    Host host;
+    Monitor monitor{host};
 
   private:
     struct Event {

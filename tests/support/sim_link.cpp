@@ -32,14 +32,21 @@ void SimLink::send(const std::string& bytes, bool paced) {
 void SimLink::inject(sim::FaultKind kind, long long amount) {
     const double now_s = clock_.now();
     if (kind == sim::FaultKind::hang_up) {
-        // Nothing reaches the monitor while the line is away; the fake line itself stays open.
+        // Nothing reaches the monitor while the line is away; the fake line itself stays open
+        // and only says that the device is gone.
         receiver_.inject(sim::FaultKind::silence, amount, now_s);
+        line_.set_connected(false);
+        back_at_s_ = now_s + static_cast<double>(amount);
     }
     const sim::Emission emission = receiver_.inject(kind, amount, now_s);
     send(emission.bytes, emission.paced);
 }
 
 void SimLink::pump() {
+    if (back_at_s_ >= 0 && clock_.now() >= back_at_s_) {
+        line_.set_connected(true);
+        back_at_s_ = -1;
+    }
     for (const sim::Fault& fault : schedule_.take_due(clock_.now()))
         inject(fault.kind, fault.amount);
 }

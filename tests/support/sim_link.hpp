@@ -39,6 +39,7 @@ class SimLink {
     sim::FaultSchedule schedule_;
     double byte_time_s_;
     double line_free_at_s_ = 0;  // when the last byte on its way has arrived
+    double back_at_s_ = -1;      // when a hung-up line is there again; negative while it is
 };
 
 }  // namespace rivo::testing

@@ -13,6 +13,8 @@
 //   linefree RECORD SCENARIO SEED AT BYTES PACED
 //                                   when the simulator's line was free again after a fault
 //                                   of BYTES at AT s (PACED 0 for a burst), in seconds
+//   opens PATH SECONDS              "watching" once it looks, then after SECONDS "opens N":
+//                                   how often PATH (through symlinks) was opened meanwhile
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -22,6 +24,7 @@
 #include "tests/e2e/checker/byte_record.hpp"
 #include "tests/e2e/checker/expected_picture.hpp"
 #include "tests/e2e/checker/line_backlog.hpp"
+#include "tests/e2e/checker/open_watch.hpp"
 #include "tests/e2e/checker/window_picture.hpp"
 
 namespace {
@@ -37,7 +40,8 @@ int usage() {
         "       rivo_e2e_check shown RECORD SCENARIO SEED WINDOW.png\n"
         "       rivo_e2e_check replay RECORD SCENARIO SEED WINDOW.png\n"
         "       rivo_e2e_check text WINDOW.png COLOUR TEXT [ROW]\n"
-        "       rivo_e2e_check linefree RECORD SCENARIO SEED AT BYTES PACED\n",
+        "       rivo_e2e_check linefree RECORD SCENARIO SEED AT BYTES PACED\n"
+        "       rivo_e2e_check opens PATH SECONDS\n",
         stderr);
     return kUsage;
 }
@@ -169,6 +173,9 @@ int main(int argc, char** argv) {
         if (command == "shown" && args.size() == 4) return check_shown(args, false);
         if (command == "replay" && args.size() == 4) return check_shown(args, true);
         if (command == "linefree" && args.size() == 6) return line_free(args);
+        if (command == "opens" && args.size() == 2) {
+            return count_opens(args[0], std::stod(args[1])) ? 0 : kFailed;
+        }
         if (command == "text" && (args.size() == 3 || args.size() == 4)) return find_text(args);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "rivo_e2e_check: %s\n", error.what());

@@ -1,15 +1,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "core/settings_file.hpp"
 #include "host/failure.hpp"
+#include "host/platform/system_files.hpp"
 
 namespace rivo {
 namespace {
@@ -17,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-// A fresh directory of its own under the system's temporary directory, removed afterwards.
+// The settings reader over the real file service, in a fresh directory of its own under the
+// system's temporary directory, removed afterwards.
 class SettingsFileOnDisk : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -40,9 +44,9 @@ class SettingsFileOnDisk : public ::testing::Test {
     }
 
     // The failure message of reading the file at path, or a note that it was read.
-    static std::string failure_of_reading(const std::string& path) {
+    std::string failure_of_reading(const std::string& path) {
         try {
-            read_settings_file(path);
+            read_settings_file(files_, path);
             return "(read without failure)";
         } catch (const Failure& failure) {
             return failure.what();
@@ -50,11 +54,12 @@ class SettingsFileOnDisk : public ::testing::Test {
     }
 
     fs::path directory_;
+    SystemFiles files_;
 };
 
 TEST_F(SettingsFileOnDisk, ReadsTheFieldsOfAFile) {
     write("1\r\n9600\r\n30\r\n0.05\r\n0\r\n");
-    EXPECT_EQ(read_settings_file(path()), (Settings{"1", "9600", 30, 0.05f, "0"}));
+    EXPECT_EQ(read_settings_file(files_, path()), (Settings{"1", "9600", 30, 0.05f, "0"}));
 }
 
 TEST_F(SettingsFileOnDisk, ReportsFilesThatCannotBeRead) {
@@ -95,20 +100,20 @@ TEST_F(SettingsFileOnDisk, FileLockedExclusivelyByAnotherProgramIsPermissionDeni
     EXPECT_EQ(failure_of_reading(path()), "Permission denied");
     // Held shared, the file may still be read.
     ASSERT_EQ(::flock(holder, LOCK_SH | LOCK_NB), 0);
-    EXPECT_EQ(read_settings_file(path()).line_speed, "9600");
+    EXPECT_EQ(read_settings_file(files_, path()).line_speed, "9600");
     ::close(holder);
 }
 
 TEST_F(SettingsFileOnDisk, ReadsOnlyTheFrontOfAHugeFile) {
     write("1,9600,30,0.05,0\r\n" + std::string(4 << 20, 'x'));
-    EXPECT_EQ(read_settings_file(path()), (Settings{"1", "9600", 30, 0.05f, "0"}));
+    EXPECT_EQ(read_settings_file(files_, path()), (Settings{"1", "9600", 30, 0.05f, "0"}));
 }
 
 TEST_F(SettingsFileOnDisk, FieldsRunningPastTheReadLimitFailInsteadOfBeingCut) {
     const std::string front = "1,9600,30,0.05,";
     const std::string spare(kSettingsReadLimit - front.size(), 's');
     write(front + spare);
-    EXPECT_EQ(read_settings_file(path()).spare_field, spare);  // ends exactly at the limit
+    EXPECT_EQ(read_settings_file(files_, path()).spare_field, spare);  // ends exactly at the limit
 
     write(front + spare + "s");
     EXPECT_EQ(failure_of_reading(path()), "Settings file too long");
@@ -118,6 +123,46 @@ TEST_F(SettingsFileOnDisk, FieldsRunningPastTheReadLimitFailInsteadOfBeingCut) {
 
     write(std::string(kSettingsReadLimit + 10, ' ') + "1,9600,30,0.05,0");
     EXPECT_EQ(failure_of_reading(path()), "Settings file too long");
+}
+
+// What a wait tick throws to end a read, as the monitor does when asked to stop.
+struct StopAsked {};
+
+TEST_F(SettingsFileOnDisk, FifoIsReadAsItsWriterDeliversAndEndsWhenTheWriterCloses) {
+    ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+    std::thread writer([this] {
+        // Opening for writing waits until the reader has the FIFO open.
+        std::ofstream out(path(), std::ios::binary);
+        out << "1,9600," << std::flush;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        out << "30,0.05,0";
+    });
+    int ticks = 0;
+    const Settings settings = read_settings_file(files_, path(), [&] { ++ticks; });
+    writer.join();
+    EXPECT_EQ(settings, (Settings{"1", "9600", 30, 0.05f, "0"}));
+    EXPECT_GT(ticks, 0);  // the pause in the middle was waited out with ticks
+}
+
+TEST_F(SettingsFileOnDisk, FifoWithoutWriterWaitsWithTicksUntilATickEndsTheRead) {
+    ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+    int ticks = 0;
+    EXPECT_THROW(read_settings_file(files_, path(),
+                                    [&] {
+                                        if (++ticks == 3) throw StopAsked{};
+                                    }),
+                 StopAsked);
+    EXPECT_EQ(ticks, 3);
+    // The read left nothing open: a writer now finds no reader and is refused at once.
+    EXPECT_LT(::open(path().c_str(), O_WRONLY | O_NONBLOCK), 0);
+    EXPECT_EQ(errno, ENXIO);
+}
+
+TEST_F(SettingsFileOnDisk, FifoWhoseWriterLeavesWithoutWritingIsAnEmptyFile) {
+    ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+    std::thread writer([this] { std::ofstream out(path(), std::ios::binary); });
+    EXPECT_EQ(failure_of_reading(path()), "Input past end of file");
+    writer.join();
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ namespace rivo {
 class ReceiveQueue {
   public:
     static constexpr std::size_t kCapacity = SerialLine::kReceiveQueueBytes;
+    // A waiting main loop is woken by the line end after a prompt (see LineEndWake), or early
+    // when this many bytes are queued, so that a long run of bytes without one cannot fill the
+    // queue behind its back.
+    static constexpr std::size_t kWakeBytes = kCapacity / 2;
 
     // False when the byte was dropped at a full queue.
     bool push(unsigned char byte, bool line_error);

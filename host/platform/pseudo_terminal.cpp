@@ -1,4 +1,4 @@
-#include "sim/program/pseudo_terminal.hpp"
+#include "host/platform/pseudo_terminal.hpp"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace rivo::sim {
+namespace rivo {
 
 namespace {
 [[noreturn]] void refuse(const std::string& what) {
@@ -47,4 +47,4 @@ PseudoTerminal::~PseudoTerminal() {
     if (near_fd_ >= 0) ::close(near_fd_);
 }
 
-}  // namespace rivo::sim
+}  // namespace rivo

@@ -1,4 +1,4 @@
-#include "host/platform/receive_queue.hpp"
+#include "host/receive_queue.hpp"
 
 #include "host/failure.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/platform/device_string.hpp"
+#include "host/device_string.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,12 @@ namespace rivo {
 namespace {
 
 std::string device_string(const std::string& port, const std::string& speed) {
-    return "COM" + port + ":" + speed + std::string(kSerialLineOptions);
+    return device_string_for(port, speed);
+}
+
+TEST(DeviceString, IsBuiltFromThePortAndTheSpeedWithTheFixedLineOptions) {
+    EXPECT_EQ(device_string_for("1", "9600"), "COM1:9600,N,8,1,RS,CS0,DS0,RB4096");
+    EXPECT_EQ(device_string_for("/dev/ttyUSB0", ""), "COM/dev/ttyUSB0:,N,8,1,RS,CS0,DS0,RB4096");
 }
 
 std::string failure_of(const std::string& text) {

@@ -1,4 +1,4 @@
-#include "host/platform/device_string.hpp"
+#include "host/device_string.hpp"
 
 #include <algorithm>
 #include <array>
@@ -41,6 +41,12 @@ std::string port_path(std::string_view port) {
 }
 
 }  // namespace
+
+std::string device_string_for(std::string_view port, std::string_view speed) {
+    std::string text(kPrefix);
+    text.append(port).append(":").append(speed).append(kSerialLineOptions);
+    return text;
+}
 
 SerialDevice parse_device_string(std::string_view device_string) {
     if (!device_string.starts_with(kPrefix)) fail(message::kBadFileName);

@@ -15,6 +15,9 @@ struct SerialDevice {
 // not raised, no wait for CTS or DSR, a 4096-byte receive queue. The line implements only these.
 inline constexpr std::string_view kSerialLineOptions = ",N,8,1,RS,CS0,DS0,RB4096";
 
+// "COM" + port + ":" + speed + kSerialLineOptions: the string the monitor opens its line under.
+std::string device_string_for(std::string_view port, std::string_view speed);
+
 // Reads "COM" + port + ":" + speed + kSerialLineOptions.
 // Port "1" and "2" are /dev/ttyS0 and /dev/ttyS1; a port holding "/" is a device path taken as
 // it stands (the speed is found after the last ":", so by-path names with colons work). Speed

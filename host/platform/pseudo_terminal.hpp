@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace rivo::sim {
+namespace rivo {
 
 // A pseudo-terminal whose far side a monitor opens as its serial port. The simulator keeps a
 // descriptor of that side open itself, so that a monitor closing and reopening the port never
@@ -25,4 +25,4 @@ class PseudoTerminal {
     std::string far_path_;
 };
 
-}  // namespace rivo::sim
+}  // namespace rivo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rivo {
+
+// What the rivo-monitor command line asks for. Every field's default is the plain monitor:
+// RIVO.SET in the current folder, nothing written.
+struct MonitorOptions {
+    std::string settings_path = "RIVO.SET";
+    std::string log_path;     // CSV data log; "-" is standard output; empty: none
+    std::string record_path;  // session record of the whole exchange; empty: none
+};
+
+// The outcome of reading a command line: run with the options, or end at once with a text
+// for standard output (--help, --version: status 0) or one line for standard error (status 2).
+struct MonitorCommandLine {
+    bool run = false;
+    MonitorOptions options;
+    int exit_status = 0;
+    std::string output;  // for standard output when not running
+    std::string error;   // one line, without the program name, when the status is 2
+};
+
+// Reads the arguments after the program name (GNU style: --name value and --name=value).
+MonitorCommandLine parse_monitor_options(const std::vector<std::string>& args);
+
+// The version the build was made as, e.g. "0.1.0".
+const char* monitor_version();
+
+}  // namespace rivo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+
+#include "app/options.hpp"
+#include "core/monitor.hpp"
+#include "out/csv_log.hpp"
+#include "out/line_writer.hpp"
+#include "out/recording_serial_line.hpp"
+
+namespace rivo {
+
+// The files the command line asked for, opened before anything else happens, so that a file
+// that cannot be opened ends the program before the window opens or the port is touched.
+// With no such option nothing is opened, nothing is wrapped and SIGHUP keeps its default.
+class MonitorOutputs {
+  public:
+    // Throws std::runtime_error naming the file that cannot be opened.
+    MonitorOutputs(const MonitorOptions& options, Clock& clock, std::ostream& errors);
+
+    // The line the monitor should use: the real one, or the real one wrapped in the session
+    // record.
+    SerialLine& line(SerialLine& real);
+    // Puts the report outputs into the monitor.
+    void register_in(Monitor& monitor);
+
+  private:
+    Clock& clock_;
+    std::unique_ptr<out::LineWriter> log_file_;
+    std::unique_ptr<out::CsvLog> log_;
+    std::unique_ptr<out::LineWriter> record_file_;
+    std::unique_ptr<out::RecordingSerialLine> recording_;
+};
+
+}  // namespace rivo

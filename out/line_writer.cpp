@@ -1,0 +1,127 @@
+#include "out/line_writer.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <stdexcept>
+
+#include "out/reopen_signal.hpp"
+
+namespace rivo::out {
+
+namespace {
+constexpr const char* kStandardOutput = "-";
+
+std::string reason_text(int error) {
+    return std::strerror(error);
+}
+}  // namespace
+
+LineWriter::LineWriter(std::string path, std::string what, std::ostream& errors)
+    : path_(std::move(path)), what_(std::move(what)), errors_(errors) {
+    hangups_seen_ = hangups_seen();
+    if (path_ == kStandardOutput) {
+        standard_output_ = true;
+        fd_ = STDOUT_FILENO;
+        // A pipe whose reader stops must not stop the monitor: a full pipe loses the line
+        // instead (lines up to the pipe's atomic size still go out whole or not at all).
+        struct stat info {};
+        if (fstat(fd_, &info) == 0 && S_ISFIFO(info.st_mode)) {
+            const int flags = fcntl(fd_, F_GETFL);
+            if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+        }
+        header_due_ = true;
+        return;
+    }
+    if (!open_file()) {
+        throw std::runtime_error("cannot open the " + what_ + " " + path_ + ": " +
+                                 reason_text(errno));
+    }
+}
+
+LineWriter::~LineWriter() {
+    if (fd_ >= 0 && !standard_output_) ::close(fd_);
+}
+
+bool LineWriter::open_file() {
+    const int fd =
+        ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool empty = fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    header_due_ = empty;
+    cut_line_ = false;
+    return true;
+}
+
+void LineWriter::set_header(std::string line) {
+    header_ = std::move(line);
+}
+
+bool LineWriter::write_all(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (done > 0) cut_line_ = true;  // part of the line stands in the file
+        if (n == 0) errno = ENOSPC;
+        return false;
+    }
+    return true;
+}
+
+void LineWriter::note_failure(const std::string& reason) {
+    ++lost_;
+    if (failing_) return;
+    failing_ = true;
+    errors_ << "rivo-monitor: cannot write the " << what_ << " " << path_ << " (" << reason
+            << "); counting what is lost until it works again" << std::endl;
+}
+
+void LineWriter::write(std::string_view lines) {
+    if (!standard_output_ && hangups_seen() != hangups_seen_) {
+        hangups_seen_ = hangups_seen();
+        if (!open_file()) {
+            const std::string reason = reason_text(errno);
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = -1;
+            note_failure("reopening it: " + reason);
+            return;
+        }
+    }
+    if (fd_ < 0) {
+        // The last reopen failed: try once more for every record until it works.
+        if (!open_file()) {
+            note_failure("reopening it: " + reason_text(errno));
+            return;
+        }
+    }
+    std::string record;
+    if (cut_line_) record.push_back('\n');
+    if (header_due_ && !header_.empty()) record += header_ + "\n";
+    record += lines;
+    if (!write_all(record)) {
+        note_failure(reason_text(errno));
+        return;
+    }
+    header_due_ = false;
+    cut_line_ = false;
+    if (failing_) {
+        failing_ = false;
+        errors_ << "rivo-monitor: the " << what_ << " " << path_ << " is written again; " << lost_
+                << (lost_ == 1 ? " record was" : " records were") << " lost" << std::endl;
+        lost_ = 0;
+    }
+}
+
+}  // namespace rivo::out
