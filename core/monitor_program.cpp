@@ -103,6 +103,7 @@ void start_up(Monitor& m) {
         // as ESC would.
         const Settings settings = read_settings_file(m.host.files, m.host.settings_path, [&] {
             m.host.console.present(screen);
+            m.host.console.wait_for_event(0);  // looks at the window's events, waits not at all
             if (m.host.console.close_requested()) throw ProgramEnd{0};
         });
         s.port_name = settings.port_name;

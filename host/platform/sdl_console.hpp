@@ -73,7 +73,7 @@ class SdlConsole : public Console {
     std::vector<std::uint32_t> argb_;  // the window's copy of the picture
     std::array<std::uint32_t, 16> shown_palette_{};
     const Screen* shown_screen_ = nullptr;
-    std::uint64_t shown_change_count_ = 0;  // the screen's change count at that present
+    std::uint64_t shown_change_count_ = 0;    // the screen's change count at that present
     const Screen* offered_screen_ = nullptr;  // the screen last given to present()
     PresentPacer pacer_;
     SDL_Surface* shown_target_ = nullptr;  // the window surface last drawn on
@@ -81,7 +81,7 @@ class SdlConsole : public Console {
     bool whole_window_due_ = true;
     std::deque<std::string> keys_;
     bool close_requested_ = false;
-    bool extending_held_ = false;  // Alt, Ctrl or Super, as of the last key event
+    bool extending_held_ = false;           // Alt, Ctrl or Super, as of the last key event
     std::uint32_t wake_event_ = 0;          // our event type, registered with SDL
     std::atomic<bool> wakes_taken_{false};  // SDL is up to take wake events
     std::atomic<bool> wake_posted_{false};  // one wake event is on its way: no need for more

@@ -379,8 +379,7 @@ TEST(ScreenChangedRows, TheBandCoversExactlyTheRowsDrawnOn) {
         {"point off the screen", [](Screen& s) { s.point(5, 480, 3); }, std::nullopt},
         {"slanted line", [](Screen& s) { s.line(10, 40, 300, 25, 2); }, RowBand{25, 40}},
         {"line redrawn over itself", [](Screen& s) { s.line(0, 0, 639, 0, 0); }, std::nullopt},
-        {"line partly off the screen", [](Screen& s) { s.line(3, -50, 3, 4, 7); },
-         RowBand{0, 4}},
+        {"line partly off the screen", [](Screen& s) { s.line(3, -50, 3, 4, 7); }, RowBand{0, 4}},
         {"box", [](Screen& s) { s.box(10, 100, 20, 110, 4); }, RowBand{100, 110}},
         {"filled box clipped below", [](Screen& s) { s.filled_box(0, 470, 9, 900, 4); },
          RowBand{470, 479}},
@@ -391,10 +390,12 @@ TEST(ScreenChangedRows, TheBandCoversExactlyTheRowsDrawnOn) {
              s.print("S");
          },
          RowBand{320, 335}},
-        {"block put", [](Screen& s) {
+        {"block put",
+         [](Screen& s) {
              PixelBlock block{2, 3, std::vector<std::uint8_t>(6, 5)};
              s.put(block, 630, 478);
-         }, RowBand{478, 479}},
+         },
+         RowBand{478, 479}},
         {"palette", [](Screen& s) { s.set_palette(3, 0x010101); }, RowBand{0, 479}},
     };
     for (const Case& c : cases) {

@@ -12,7 +12,7 @@ TEST(PresentPacer, PresentsOnlyChangesAndNoMoreThanOncePerInterval) {
     PresentPacer pacer(0.1);
     EXPECT_TRUE(pacer.due(&screen, 5, 0.0));  // the first picture
     pacer.presented(&screen, 5, 0.0);
-    EXPECT_FALSE(pacer.due(&screen, 5, 1.0));   // nothing changed
+    EXPECT_FALSE(pacer.due(&screen, 5, 1.0));  // nothing changed
     EXPECT_FALSE(pacer.changed(&screen, 5));
     EXPECT_FALSE(pacer.due(&screen, 6, 0.05));  // changed, but too soon
     EXPECT_TRUE(pacer.changed(&screen, 6));     // so a wait ends when it is due

@@ -11,7 +11,9 @@ void FakeConsole::open_graphics() {
     graphics_open_ = true;
 }
 
-void FakeConsole::present(const Screen&) { ++presents_; }
+void FakeConsole::present(const Screen&) {
+    ++presents_;
+}
 
 void FakeConsole::wait_for_event(double timeout_s) {
     ++waits_;

@@ -13,7 +13,7 @@ namespace rivo::testing {
 // fake time through the waiter the test gives (the clock moved on to the next line end or
 // scripted key, or by the timeout).
 class FakeConsole : public Console {
-public:
+  public:
     void open_graphics() override;
     void present(const Screen& screen) override;
     // Fails (std::logic_error) without a waiter: nothing else would move the fake clock.
@@ -39,7 +39,7 @@ public:
     int wakes() const { return wakes_; }
     std::size_t keys_left() const { return keys_.size(); }
 
-private:
+  private:
     std::deque<std::string> keys_;
     std::function<void()> poll_hook_;
     std::function<void(double)> waiter_;
