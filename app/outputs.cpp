@@ -14,7 +14,11 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, Clock& clock, std:
         record_file_ =
             std::make_unique<out::LineWriter>(options.record_path, "session record", errors);
     }
-    if (log_file_ || record_file_) out::reopen_files_on_hangup();
+    // Only a file can be reopened; standard output alone leaves SIGHUP its default action.
+    const auto reopenable = [](const std::string& path) { return !path.empty() && path != "-"; };
+    if (reopenable(options.log_path) || reopenable(options.record_path)) {
+        out::reopen_files_on_hangup();
+    }
 }
 
 SerialLine& MonitorOutputs::line(SerialLine& real) {

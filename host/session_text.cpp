@@ -11,6 +11,9 @@ namespace rivo::session {
 
 namespace {
 
+// A century of seconds: far beyond any record, and short enough to print in full.
+constexpr long long kLongestRecordS = 100LL * 366 * 86400;
+
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -84,7 +87,7 @@ std::optional<std::string> unescape(std::string_view text) {
 }
 
 std::string format_entry(const Entry& entry) {
-    char time[32];
+    char time[64];  // room for every time a record can hold (and for any double's %.6f cut)
     std::snprintf(time, sizeof time, "%.6f", entry.time_s);
     std::string line = time;
     line.push_back(' ');
@@ -101,8 +104,12 @@ std::optional<Entry> parse_entry(std::string_view line, std::string& error) {
     Entry entry;
     const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), entry.time_s);
     const std::size_t time_end = static_cast<std::size_t>(end - line.data());
-    if (ec != std::errc() || !std::isfinite(entry.time_s) || line.size() < time_end + 2 ||
-        line[time_end] != ' ' || (line.size() > time_end + 2 && line[time_end + 2] != ' ')) {
+    if (ec == std::errc() && !(entry.time_s >= 0 && entry.time_s <= kLongestRecordS)) {
+        error = "the seconds lie outside 0 to " + std::to_string(kLongestRecordS);
+        return std::nullopt;
+    }
+    if (ec != std::errc() || line.size() < time_end + 2 || line[time_end] != ' ' ||
+        (line.size() > time_end + 2 && line[time_end + 2] != ' ')) {
         error = "not a record entry (seconds, a space, one of > < =, a space, the bytes)";
         return std::nullopt;
     }
@@ -136,7 +143,7 @@ std::string utc_iso8601(double utc_s) {
 }
 
 std::string header_line(std::string_view recorded_by, double started_utc_s) {
-    return "# rivo session record 1, by " + std::string(recorded_by) + ", started " +
+    return std::string(kHeaderStart) + " 1, by " + std::string(recorded_by) + ", started " +
            utc_iso8601(started_utc_s) +
            "; seconds since then, > to the receiver, < from it, = line event";
 }
@@ -164,6 +171,16 @@ void Recorder::tick(double time_s) {
     for (Run* run : {older, newer}) {
         if (!run->bytes.empty() && time_s - run->last_s > kPauseS) finish(*run);
     }
+}
+
+std::optional<double> Recorder::next_tick_s() const {
+    std::optional<double> due;
+    for (const Run* run : {&to_, &from_}) {
+        if (run->bytes.empty()) continue;
+        const double at_s = run->last_s + kPauseS;
+        if (!due || at_s < *due) due = at_s;
+    }
+    return due;
 }
 
 void Recorder::sent(double time_s, std::string_view bytes) {

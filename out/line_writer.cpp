@@ -47,6 +47,10 @@ LineWriter::~LineWriter() {
     if (fd_ >= 0 && !standard_output_) ::close(fd_);
 }
 
+std::string LineWriter::shown_name() const {
+    return standard_output_ ? "on standard output" : path_;
+}
+
 bool LineWriter::open_file() {
     const int fd =
         ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
@@ -84,7 +88,7 @@ void LineWriter::note_failure(const std::string& reason) {
     ++lost_;
     if (failing_) return;
     failing_ = true;
-    errors_ << "rivo-monitor: cannot write the " << what_ << " " << path_ << " (" << reason
+    errors_ << "rivo-monitor: cannot write the " << what_ << " " << shown_name() << " (" << reason
             << "); counting what is lost until it works again" << std::endl;
 }
 
@@ -118,8 +122,8 @@ void LineWriter::write(std::string_view lines) {
     cut_line_ = false;
     if (failing_) {
         failing_ = false;
-        errors_ << "rivo-monitor: the " << what_ << " " << path_ << " is written again; " << lost_
-                << (lost_ == 1 ? " record was" : " records were") << " lost" << std::endl;
+        errors_ << "rivo-monitor: the " << what_ << " " << shown_name() << " is written again; "
+                << lost_ << (lost_ == 1 ? " record was" : " records were") << " lost" << std::endl;
         lost_ = 0;
     }
 }

@@ -37,6 +37,7 @@ class LineWriter {
     bool open_file();
     bool write_all(std::string_view bytes);
     void note_failure(const std::string& reason);
+    std::string shown_name() const;
 
     std::string path_;
     std::string what_;

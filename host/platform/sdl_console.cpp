@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -144,7 +145,10 @@ double SdlConsole::seconds_now() const {
 
 void SdlConsole::open_graphics() {
     if (window_ != nullptr) return;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, kScreenVideoDrivers);  // SDL_VIDEODRIVER overrides it
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen == nullptr || *chosen == '\0') {  // an empty choice would let SDL try them all
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kScreenVideoDrivers, SDL_HINT_OVERRIDE);
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "rivo: no window system answered (is DISPLAY set?): %s\n",
                      SDL_GetError());

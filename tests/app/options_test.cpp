@@ -15,7 +15,7 @@ TEST(MonitorOptions, NoArgumentsIsThePlainMonitor) {
 
 TEST(MonitorOptions, ReadsEveryOptionInBothSpellings) {
     const MonitorCommandLine parsed = parse_monitor_options(
-        {"--settings", "/etc/rivo/a.set", "--log=-", "--record", "session.txt"});
+        {"--settings", "/etc/rivo/a.set", "--log", "-", "--record=session.txt"});
     ASSERT_TRUE(parsed.run) << parsed.error;
     EXPECT_EQ(parsed.options.settings_path, "/etc/rivo/a.set");
     EXPECT_EQ(parsed.options.log_path, "-");
