@@ -80,6 +80,7 @@ struct Day {
         // hears each byte as it is written, which is all this run needs.
         serial.keep_written(false);
         console.watch(monitor.state);
+        console.set_waiter([this](double timeout_s) { serial.wait_for_bytes(clock, timeout_s); });
         console.set_poll_hook([this, length_s] {
             if (clock.now() >= length_s) throw rivo::ProgramEnd{kEnded};
         });

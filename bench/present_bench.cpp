@@ -1,13 +1,11 @@
 // Cost of presenting a frame through the palette, without a window: the whole picture turned
 // into ARGB (the first present, a new palette), and the usual present after one echoed
-// character: finding the band of rows that changed and converting only that band.
+// character: the band of rows the screen says changed, converted alone.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "host/platform/screen_pixels.hpp"
@@ -44,7 +42,6 @@ void EchoedCharacterBand(benchmark::State& state) {
     rivo::Screen screen;
     draw_busy_picture(screen);
     const std::size_t pixel_count = std::size_t{rivo::kScreenWidth} * rivo::kScreenHeight;
-    std::vector<std::uint8_t> shown(screen.pixels(), screen.pixels() + pixel_count);
     std::vector<std::uint32_t> argb(pixel_count);
     rivo::screen_to_argb(screen, argb);
     int column = 60;
@@ -54,17 +51,10 @@ void EchoedCharacterBand(benchmark::State& state) {
         screen.locate(21, column);
         screen.print(column % 2 == 0 ? ":" : "S");
         column = column == 79 ? 60 : column + 1;
+        const std::uint64_t shown = screen.change_count() - 1;
         state.ResumeTiming();
-        const std::span<const std::uint8_t> now(screen.pixels(), pixel_count);
-        const std::optional<rivo::RowBand> band = rivo::changed_rows(now, shown);
-        if (band) {
-            rivo::screen_rows_to_argb(screen, band->first_y, band->last_y, argb);
-            const auto first = static_cast<std::size_t>(band->first_y) * rivo::kScreenWidth;
-            const auto count =
-                static_cast<std::size_t>(band->last_y - band->first_y + 1) * rivo::kScreenWidth;
-            std::copy_n(now.begin() + static_cast<std::ptrdiff_t>(first), count,
-                        shown.begin() + static_cast<std::ptrdiff_t>(first));
-        }
+        const std::optional<rivo::RowBand> band = screen.rows_changed_since(shown);
+        if (band) rivo::screen_rows_to_argb(screen, band->first_y, band->last_y, argb);
         benchmark::DoNotOptimize(argb.data());
         benchmark::ClobberMemory();
     }

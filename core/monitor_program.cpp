@@ -36,12 +36,14 @@ constexpr struct {
     std::uint32_t packed;
 } kStartPalette[] = {{0, 0x3A3F3F}, {14, 0x28283F}, {15, 0x000000}, {1, 0x3F3F3F}};
 
-// Longest idle wait of the main loop. A received line end ends the wait at once; keys, the
-// window and the rest of the received bytes are looked at again within this time.
-constexpr double kIdleSliceS = 0.05;
 constexpr double kMinimumUpdateInterval = 12;
 // Sleeping at least this long keeps every idle pass moving time on, however close the expiry.
 constexpr double kShortestSleepS = 0.0001;
+// The idle main loop's wait when no expiry can come (the timer refused its period): keys, the
+// window and received line ends still end it at once.
+constexpr double kLongestIdleWaitS = 1;
+// The fatal report's wait for its key; the key or the window's closing ends it at once.
+constexpr double kKeyWaitS = 1;
 
 // The fatal error report: message, empty line, prompt, one key, screen given back.
 int fatal_report(Monitor& m, const std::string& message, std::ostream& errors) {
@@ -56,7 +58,7 @@ int fatal_report(Monitor& m, const std::string& message, std::ostream& errors) {
     m.host.console.discard_keys();
     while (m.host.console.poll_key().empty() && !m.host.console.close_requested()) {
         m.host.console.present(screen);
-        m.host.clock.sleep_s(kIdleSliceS);
+        m.host.console.wait_for_event(kKeyWaitS);
     }
     m.host.console.restore();
     return 1;
@@ -101,6 +103,7 @@ void start_up(Monitor& m) {
         // as ESC would.
         const Settings settings = read_settings_file(m.host.files, m.host.settings_path, [&] {
             m.host.console.present(screen);
+            m.host.console.wait_for_event(0);  // looks at the window's events, waits not at all
             if (m.host.console.close_requested()) throw ProgramEnd{0};
         });
         s.port_name = settings.port_name;
@@ -142,17 +145,22 @@ void main_loop(Monitor& m) {
         KeyAction action = KeyAction::kNone;
         m.flow.step([&] { action = key_action(m); });
         if (action == KeyAction::kSpeedEntry) return;
-        // Nothing to do until a byte, a key or the next expiry comes: give the processor away.
-        if (s.last_key.empty() && m.host.serial.bytes_waiting() == 0) {
-            const double until_expiry = m.timer.is_on() ? m.timer.seconds_to_next_expiry() : 1;
-            m.host.serial.wait_for_bytes(m.host.clock,
-                                         std::clamp(until_expiry, kShortestSleepS, kIdleSliceS));
+        // Nothing to do until a line end, a key or window event, or the next expiry comes: give
+        // the processor away in the one wait that any of them ends. An expiry that falls during
+        // the wait is run at the first check point after it, as anywhere else.
+        if (s.last_key.empty()) {
+            const double until_expiry =
+                m.timer.is_on() ? m.timer.seconds_to_next_expiry() : kLongestIdleWaitS;
+            console.wait_for_event(std::clamp(until_expiry, kShortestSleepS, kLongestIdleWaitS));
         }
     }
 }
 
 int run_monitor(Monitor& m, std::ostream& errors) {
     install_check_points(m);
+    // The line end that completes a reply ends the console's wait, from the line's own thread.
+    m.host.serial.set_wake([&console = m.host.console] { console.wake(); },
+                           {kPrompt, kErrorPrompt});
     try {
         try {
             start_up(m);

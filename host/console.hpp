@@ -19,6 +19,16 @@ class Console {
     // second; cheap when nothing changed. Called from every check point and every wait.
     virtual void present(const Screen& screen) = 0;
 
+    // The monitor's one wait: gives the processor away until a key or window event comes,
+    // wake() is called, or timeout_s has passed, whichever is first. A change the last present
+    // held back (too soon after the one before) ends the wait when it is due, so that the
+    // caller's next present shows it.
+    virtual void wait_for_event(double timeout_s) = 0;
+
+    // Ends the wait under way, or the next one when none is. Safe from any thread: the serial
+    // line's reader calls it when received bytes want the main loop.
+    virtual void wake() = 0;
+
     // Never waits: "" when no key is waiting, else the key's character (ESC is "\x1b"), or two
     // characters, a 0 byte and the scan code, for keys without one.
     virtual std::string poll_key() = 0;

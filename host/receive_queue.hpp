@@ -14,12 +14,10 @@ namespace rivo {
 class ReceiveQueue {
   public:
     static constexpr std::size_t kCapacity = SerialLine::kReceiveQueueBytes;
-    // A waiting main loop is woken by a line end, or early when this many bytes are queued, so
-    // that a long run of bytes without a line end cannot fill the queue behind its back.
+    // A waiting main loop is woken by the line end after a prompt (see LineEndWake), or early
+    // when this many bytes are queued, so that a long run of bytes without one cannot fill the
+    // queue behind its back.
     static constexpr std::size_t kWakeBytes = kCapacity / 2;
-
-    // Whether a byte just queued should wake a main loop waiting for bytes.
-    bool wakes_reader(unsigned char byte) const { return byte == '\n' || size_ >= kWakeBytes; }
 
     // False when the byte was dropped at a full queue.
     bool push(unsigned char byte, bool line_error);

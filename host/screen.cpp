@@ -83,7 +83,24 @@ void Screen::clear() {
     row_ = 1;
     column_ = 1;
     colour_ = 15;
+    changed(0, kScreenHeight - 1);
+}
+
+void Screen::changed(int first_y, int last_y) {
     ++changes_;
+    std::fill(row_changes_.begin() + first_y, row_changes_.begin() + last_y + 1, changes_);
+}
+
+std::optional<RowBand> Screen::rows_changed_since(std::uint64_t change_count) const {
+    if (change_count >= changes_) return std::nullopt;
+    int first = 0;
+    while (first < kScreenHeight && row_changes_[static_cast<std::size_t>(first)] <= change_count) {
+        ++first;
+    }
+    if (first == kScreenHeight) return std::nullopt;
+    int last = kScreenHeight - 1;
+    while (row_changes_[static_cast<std::size_t>(last)] <= change_count) --last;
+    return RowBand{first, last};
 }
 
 // --- palette -------------------------------------------------------------------------------
@@ -96,7 +113,7 @@ std::uint32_t Screen::default_palette(int index) {
 void Screen::set_palette(int index, std::uint32_t packed) {
     if (index < 0 || index > 15) return;
     palette_[static_cast<std::size_t>(index)] = packed & kSixBitLevels;
-    ++changes_;
+    changed(0, kScreenHeight - 1);
 }
 
 std::uint32_t Screen::palette(int index) const {
@@ -134,7 +151,9 @@ void Screen::point(double x, double y, int colour) {
     const auto px = whole_in_range(x, 0, kScreenWidth - 1);
     const auto py = whole_in_range(y, 0, kScreenHeight - 1);
     if (!px || !py) return;
-    if (plot(static_cast<int>(*px), static_cast<int>(*py), colour)) ++changes_;
+    if (plot(static_cast<int>(*px), static_cast<int>(*py), colour)) {
+        changed(static_cast<int>(*py), static_cast<int>(*py));
+    }
 }
 
 void Screen::line(double x1, double y1, double x2, double y2, int colour) {
@@ -146,7 +165,8 @@ void Screen::line(double x1, double y1, double x2, double y2, int colour) {
     const long long adx = dx < 0 ? -dx : dx;
     const long long ady = dy < 0 ? -dy : dy;
     const std::uint8_t c = colour_index(colour);
-    bool painted = false;
+    int first_y = kScreenHeight;  // the rows of the pixels that took a new colour
+    int last_y = -1;
 
     // Walk the major axis from the lower end so the same pixels come out for either order of
     // the ends. The minor coordinate at step i is the nearest whole number to i * minor / major
@@ -171,8 +191,11 @@ void Screen::line(double x1, double y1, double x2, double y2, int colour) {
                 // the same line many times a second, which must not keep the window busy.
                 std::uint8_t& p = pixels_[static_cast<std::size_t>(y) * kScreenWidth +
                                           static_cast<std::size_t>(x)];
-                painted = painted || p != c;
-                p = c;
+                if (p != c) {
+                    p = c;
+                    first_y = std::min(first_y, static_cast<int>(y));
+                    last_y = std::max(last_y, static_cast<int>(y));
+                }
             }
             remainder += 2 * minor_len;
             if (remainder >= denominator && denominator != 0) {
@@ -195,7 +218,7 @@ void Screen::line(double x1, double y1, double x2, double y2, int colour) {
         const long long x_end = forward ? bx : ax;
         walk(y0, x0, ady, adx, x_end >= x0 ? 1 : -1, kScreenHeight, false);
     }
-    if (painted) ++changes_;
+    if (first_y <= last_y) changed(first_y, last_y);
 }
 
 void Screen::box(double x1, double y1, double x2, double y2, int colour) {
@@ -229,7 +252,7 @@ void Screen::box(double x1, double y1, double x2, double y2, int colour) {
     span(bottom, left, right);
     column(left, top, bottom);
     column(right, top, bottom);
-    if (painted) ++changes_;
+    if (painted) changed(std::max(top, 0), std::min(bottom, kScreenHeight - 1));
 }
 
 void Screen::filled_box(double x1, double y1, double x2, double y2, int colour) {
@@ -246,7 +269,7 @@ void Screen::filled_box(double x1, double y1, double x2, double y2, int colour) 
             &pixels_[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(left)],
             c, static_cast<std::size_t>(right - left + 1));
     }
-    ++changes_;
+    changed(top, bottom);
 }
 
 void Screen::circle(double cx, double cy, double radius, int colour) {
@@ -275,11 +298,13 @@ void Screen::circle(double cx, double cy, double radius, int colour) {
     if ((rr - 2) > 0 && farthest_sq < (rr - 2) * (rr - 2)) return;
 
     const std::uint8_t c = colour_index(colour);
-    bool painted = false;
+    int first_y = kScreenHeight;  // the rows painted on
+    int last_y = -1;
     auto set = [&](long long x, long long y) {
         if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
         pixels_[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = c;
-        painted = true;
+        first_y = std::min(first_y, static_cast<int>(y));
+        last_y = std::max(last_y, static_cast<int>(y));
     };
     auto plot8 = [&](long long x, long long y) {
         set(ccx + x, ccy + y);
@@ -305,7 +330,7 @@ void Screen::circle(double cx, double cy, double radius, int colour) {
         x += 1;
         plot8(x, y);
     }
-    if (painted) ++changes_;
+    if (first_y <= last_y) changed(first_y, last_y);
 }
 
 void Screen::capture(int x1, int y1, int x2, int y2, PixelBlock& into) const {
@@ -355,7 +380,7 @@ void Screen::put(const PixelBlock& block, int x, int y) {
     for (long long row = top; row <= bottom; ++row, from += width, to += kScreenWidth) {
         copy_row(to, from, count);
     }
-    ++changes_;
+    changed(static_cast<int>(top), static_cast<int>(bottom));
 }
 
 // --- text ----------------------------------------------------------------------------------
@@ -410,7 +435,7 @@ void Screen::paint_cell(int row, int column, unsigned char ch) {
     const auto index = static_cast<std::size_t>(cell_index(row, column));
     cell_chars_[index] = ch;
     cell_colours_[index] = colour_index(colour_);
-    ++changes_;
+    changed((row - 1) * kCellHeight, row * kCellHeight - 1);
 }
 
 void Screen::new_line() {
@@ -438,7 +463,7 @@ void Screen::scroll_text_window() {
               cell_chars_.begin() + kWindowCells, static_cast<unsigned char>(' '));
     std::fill(cell_colours_.begin() + (kWindowCells - kTextColumns),
               cell_colours_.begin() + kWindowCells, std::uint8_t{0});
-    ++changes_;
+    changed(0, kTextWindowRows * kCellHeight - 1);
 }
 
 unsigned char Screen::cell_char(int row, int column) const {

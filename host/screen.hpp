@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,12 @@ struct PixelBlock {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;  // row by row, width * height entries
+};
+
+// A band of pixel rows, first_y to last_y, both included.
+struct RowBand {
+    int first_y = 0;
+    int last_y = 0;
 };
 
 // A colour as the window shows it, 8 bits per component.
@@ -91,7 +98,14 @@ class Screen {
     // of the screen leaves it alone); the window presents only when it has moved.
     std::uint64_t change_count() const { return changes_; }
 
+    // The band of pixel rows drawn on since the screen stood at the given change count, or
+    // nothing when none was: the window sends only that band again, without comparing
+    // pictures. A palette change or a clear counts for every row.
+    std::optional<RowBand> rows_changed_since(std::uint64_t change_count) const;
+
   private:
+    // Counts one change to pixel rows first_y to last_y (already on the screen).
+    void changed(int first_y, int last_y);
     bool plot(int x, int y, int colour);  // on-screen check, then set; true when it changed
     void paint_cell(int row, int column, unsigned char ch);
     void new_line();
@@ -105,6 +119,8 @@ class Screen {
     int column_ = 1;
     int colour_ = 15;
     std::uint64_t changes_ = 0;
+    // For each pixel row, the change count of the last change that drew on it.
+    std::array<std::uint64_t, kScreenHeight> row_changes_{};
 };
 
 }  // namespace rivo

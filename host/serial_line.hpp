@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
-
-#include "host/clock.hpp"
+#include <vector>
 
 namespace rivo {
 
@@ -32,10 +32,11 @@ class SerialLine {
     // Sends the bytes as they are; returns at once.
     virtual void write(std::string_view bytes) = 0;
 
-    // Gives the processor away until a line end (or much else) is waiting or about timeout_s
-    // has passed, through
-    // the clock given (so a fake line runs in fake time). Never fails.
-    virtual void wait_for_bytes(Clock& clock, double timeout_s) { clock.sleep_s(timeout_s); }
+    // wake is called, from whatever thread receives, when received bytes want the main loop:
+    // the first line end after one of the marks (the receiver's prompts; every line end when
+    // there are none, see LineEndWake), a receive queue half full, or the device going away or
+    // coming back (a session record notes those). Set before open().
+    virtual void set_wake(std::function<void()> wake, std::vector<std::string> marks) = 0;
 
     // False while the device has gone away (a USB adapter pulled, the far end hung up) and
     // the line waits for it to come back; a line that cannot tell is always connected. Safe

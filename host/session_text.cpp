@@ -143,7 +143,7 @@ std::string utc_iso8601(double utc_s) {
 }
 
 std::string header_line(std::string_view recorded_by, double started_utc_s) {
-    return "# rivo session record 1, by " + std::string(recorded_by) + ", started " +
+    return std::string(kHeaderStart) + " 1, by " + std::string(recorded_by) + ", started " +
            utc_iso8601(started_utc_s) +
            "; seconds since then, > to the receiver, < from it, = line event";
 }
@@ -171,6 +171,16 @@ void Recorder::tick(double time_s) {
     for (Run* run : {older, newer}) {
         if (!run->bytes.empty() && time_s - run->last_s > kPauseS) finish(*run);
     }
+}
+
+std::optional<double> Recorder::next_tick_s() const {
+    std::optional<double> due;
+    for (const Run* run : {&to_, &from_}) {
+        if (run->bytes.empty()) continue;
+        const double at_s = run->last_s + kPauseS;
+        if (!due || at_s < *due) due = at_s;
+    }
+    return due;
 }
 
 void Recorder::sent(double time_s, std::string_view bytes) {

@@ -40,7 +40,9 @@ std::string format_entry(const Entry& entry);
 // returns nothing) for a line that is neither.
 std::optional<Entry> parse_entry(std::string_view line, std::string& error);
 
-// The comment line a record starts with.
+// The comment line a record starts with, and how it begins: a file appended to again holds one
+// session after another, each behind its own.
+inline constexpr std::string_view kHeaderStart = "# rivo session record";
 std::string header_line(std::string_view recorded_by, double started_utc_s);
 
 // "2026-12-21T04:17:32.123Z" for seconds since 1970 UTC (milliseconds truncated).
@@ -64,6 +66,8 @@ class Recorder {
     void event(double time_s, std::string_view text);
     // Lets a run that has paused for longer than kPauseS go out; cheap when none has.
     void tick(double time_s);
+    // When tick() will next have a run to let out; nothing while no run is gathering.
+    std::optional<double> next_tick_s() const;
     // Writes whatever is still gathering.
     void flush();
 

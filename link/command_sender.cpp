@@ -61,6 +61,18 @@ void draw_tick_marks(Monitor& m) {
         });
 }
 
+// Sleeps out one slice of a character pause in the console's wait. Only a closed window ends it
+// early: a received line end is the main loop's business once the command is sent, so the
+// pause is checked at the same moments whatever arrives meanwhile.
+void sleep_slice(Monitor& m, double slice_s) {
+    Clock& clock = m.host.clock;
+    const double until_s = clock.monotonic_s() + slice_s;
+    for (double left_s = slice_s; left_s > 0; left_s = until_s - clock.monotonic_s()) {
+        m.host.console.wait_for_event(left_s);
+        if (m.host.console.close_requested()) return;
+    }
+}
+
 void character_pause(Monitor& m) {
     State& s = m.state;
     while (m.flow.loop_test(
@@ -70,7 +82,7 @@ void character_pause(Monitor& m) {
         // meanwhile still ends the program, as it does from the main loop.
         if (m.host.console.close_requested()) throw ProgramEnd{0};
         const double left = s.character_delay - elapsed_since(m, s.sender_pause_start);
-        m.host.clock.sleep_s(std::clamp(left, kShortestPauseSleepS, kPauseSliceS));
+        sleep_slice(m, std::clamp(left, kShortestPauseSleepS, kPauseSliceS));
     }
 }
 

@@ -71,12 +71,6 @@ void RecordingSerialLine::write(std::string_view bytes) {
     }
 }
 
-void RecordingSerialLine::wait_for_bytes(Clock& clock, double timeout_s) {
-    line_.wait_for_bytes(clock, timeout_s);
-    recorder_.tick(now_s());
-    watch_connection();
-}
-
 void RecordingSerialLine::close() {
     const bool was_open = open_;
     open_ = false;

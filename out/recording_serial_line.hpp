@@ -23,7 +23,9 @@ class RecordingSerialLine : public SerialLine {
     std::size_t bytes_waiting() override;
     unsigned char read() override;
     void write(std::string_view bytes) override;
-    void wait_for_bytes(Clock& clock, double timeout_s) override;
+    void set_wake(std::function<void()> wake, std::vector<std::string> marks) override {
+        line_.set_wake(std::move(wake), std::move(marks));
+    }
     void close() override;
     bool connected() const override { return line_.connected(); }
 

@@ -29,6 +29,8 @@ RecordedSession read_session(std::istream& in, const std::string& name) {
     std::string line;
     std::string error;
     for (int number = 1; std::getline(in, line); ++number) {
+        // A command cut short by the end of one session does not run into the next one's.
+        if (line.rfind(session::kHeaderStart, 0) == 0) typing.clear();
         const auto entry = session::parse_entry(line, error);
         if (!entry) {
             if (error.empty()) continue;

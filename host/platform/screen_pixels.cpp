@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstring>
 
 #include "host/screen.hpp"
 
@@ -13,11 +12,6 @@ namespace {
 
 constexpr std::size_t kRowPixels = kScreenWidth;
 constexpr std::size_t kPixels = kRowPixels * kScreenHeight;
-
-bool rows_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, int y) {
-    const std::size_t at = static_cast<std::size_t>(y) * kRowPixels;
-    return std::memcmp(a.data() + at, b.data() + at, kRowPixels) == 0;
-}
 
 }  // namespace
 
@@ -42,17 +36,6 @@ void screen_rows_to_argb(const Screen& screen, int first_y, int last_y,
 
 void screen_to_argb(const Screen& screen, std::span<std::uint32_t> out) {
     screen_rows_to_argb(screen, 0, kScreenHeight - 1, out);
-}
-
-std::optional<RowBand> changed_rows(std::span<const std::uint8_t> now,
-                                    std::span<const std::uint8_t> before) {
-    if (now.size() < kPixels || before.size() < kPixels) return RowBand{0, kScreenHeight - 1};
-    int first = 0;
-    while (first < kScreenHeight && rows_equal(now, before, first)) ++first;
-    if (first == kScreenHeight) return std::nullopt;
-    int last = kScreenHeight - 1;
-    while (last > first && rows_equal(now, before, last)) --last;
-    return RowBand{first, last};
 }
 
 }  // namespace rivo

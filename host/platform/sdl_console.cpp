@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <span>
+#include <thread>
 
 #include "host/failure.hpp"
 #include "host/platform/screen_pixels.hpp"
@@ -20,7 +23,8 @@ namespace rivo {
 namespace {
 
 constexpr int kBytesPerPixel = 4;
-constexpr double kEventPumpInterval_s = 1.0 / 60;
+// The longest single wait; callers never ask for more than seconds.
+constexpr double kLongestWait_s = 86400;
 
 // Keys without a character, as the PC keyboard's scan codes.
 std::optional<unsigned char> pc_scan_code(SDL_Scancode key) {
@@ -141,7 +145,10 @@ double SdlConsole::seconds_now() const {
 
 void SdlConsole::open_graphics() {
     if (window_ != nullptr) return;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, kScreenVideoDrivers);  // SDL_VIDEODRIVER overrides it
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen == nullptr || *chosen == '\0') {  // an empty choice would let SDL try them all
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kScreenVideoDrivers, SDL_HINT_OVERRIDE);
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "rivo: no window system answered (is DISPLAY set?): %s\n",
                      SDL_GetError());
@@ -168,22 +175,26 @@ void SdlConsole::open_graphics() {
         restore();
         fail("Cannot open the monitor window: " + reason);
     }
-    shown_pixels_.assign(argb_.size(), 0);
     shown_screen_ = nullptr;
+    offered_screen_ = nullptr;
     whole_window_due_ = true;
     pacer_ = PresentPacer{};
+    const Uint32 wake_event = SDL_RegisterEvents(1);
+    if (wake_event != static_cast<Uint32>(-1)) {
+        wake_event_ = wake_event;
+        wake_posted_ = false;
+        wakes_taken_ = true;
+    }
     SDL_StartTextInput();
 }
 
+// Comes from every check point, many times a second: when nothing changed it costs two
+// compares and reads no clock. The window's own events are taken by the waits and key polls.
 void SdlConsole::present(const Screen& screen) {
     if (window_ == nullptr) return;
+    offered_screen_ = &screen;
+    if (!pacer_.changed(&screen, screen.change_count())) return;
     const double now_s = seconds_now();
-    // present() comes from every check point, many times a second; the window's own events
-    // (exposure, resizing, closing) need looking at only about as often as it is redrawn.
-    if (!(now_s - last_pump_s_ < kEventPumpInterval_s)) {
-        pump_events();
-        last_pump_s_ = now_s;
-    }
     if (!pacer_.due(&screen, screen.change_count(), now_s)) return;
     const std::optional<RowBand> band = update_picture(screen);
     show(band);
@@ -191,26 +202,60 @@ void SdlConsole::present(const Screen& screen) {
     pacer_.presented(&screen, screen.change_count(), now_s);
 }
 
-// Brings the window's copy of the picture up to date and names the band of rows that changed
-// since the last present: a typed or echoed character touches 16 rows of 480. A new palette
-// or another screen redoes it all.
+// Brings the window's copy of the picture up to date and names the band of rows drawn on since
+// the last present, as the screen keeps it: a typed or echoed character touches 16 rows of 480.
+// A new palette or another screen redoes it all.
 std::optional<RowBand> SdlConsole::update_picture(const Screen& screen) {
-    const std::span<const std::uint8_t> pixels(screen.pixels(), shown_pixels_.size());
     std::array<std::uint32_t, 16> palette{};
     for (int i = 0; i < 16; ++i) palette[static_cast<std::size_t>(i)] = screen.palette(i);
     std::optional<RowBand> band = RowBand{0, kScreenHeight - 1};
     if (&screen == shown_screen_ && palette == shown_palette_) {
-        band = changed_rows(pixels, shown_pixels_);
+        band = screen.rows_changed_since(shown_change_count_);
     }
     shown_screen_ = &screen;
     shown_palette_ = palette;
-    if (!band) return band;
-    screen_rows_to_argb(screen, band->first_y, band->last_y, argb_);
-    const auto first = static_cast<std::size_t>(band->first_y) * kScreenWidth;
-    const auto count = static_cast<std::size_t>(band->last_y - band->first_y + 1) * kScreenWidth;
-    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(first), count,
-                shown_pixels_.begin() + static_cast<std::ptrdiff_t>(first));
+    shown_change_count_ = screen.change_count();
+    if (band) screen_rows_to_argb(screen, band->first_y, band->last_y, argb_);
     return band;
+}
+
+void SdlConsole::wait_for_event(double timeout_s) {
+    if (!(timeout_s > 0)) timeout_s = 0;
+    // A change the pacer held back (it came too soon after the last present) is not left
+    // unshown for the whole of a long wait: shown now when it is due, else the wait ends when
+    // it is, and the caller's next check point shows it.
+    if (window_ != nullptr && offered_screen_ != nullptr &&
+        pacer_.changed(offered_screen_, offered_screen_->change_count())) {
+        const double due_in_s = pacer_.due_at_s() - seconds_now();
+        if (due_in_s <= 0) {
+            present(*offered_screen_);
+        } else {
+            timeout_s = std::min(timeout_s, due_in_s);
+        }
+    }
+    timeout_s = std::min(timeout_s, kLongestWait_s);
+    if (window_ == nullptr || !wakes_taken_) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(timeout_s));
+        return;
+    }
+    // SDL counts whole milliseconds; rounding up never ends a wait early.
+    const int timeout_ms = static_cast<int>(std::ceil(timeout_s * 1000));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout_ms) == 0) return;
+    take_event(event);
+    // The rest of what came with it, without asking the window system again.
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        take_event(event);
+    }
+}
+
+void SdlConsole::wake() {
+    if (!wakes_taken_) return;
+    // One event on its way is enough: the wait that takes it drains the line.
+    if (wake_posted_.exchange(true)) return;
+    SDL_Event event{};
+    event.type = wake_event_;
+    if (SDL_PushEvent(&event) != 1) wake_posted_ = false;
 }
 
 // Copies the changed rows into the window's own surface at the largest whole scale that fits,
@@ -255,7 +300,7 @@ std::string SdlConsole::poll_key() {
     return key;
 }
 
-// The events are looked at by poll_key() and present(), which every waiting loop calls.
+// The events are looked at by poll_key() and wait_for_event(), which every waiting loop calls.
 bool SdlConsole::close_requested() {
     return close_requested_;
 }
@@ -266,6 +311,7 @@ void SdlConsole::discard_keys() {
 }
 
 void SdlConsole::restore() {
+    wakes_taken_ = false;
     if (window_ != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
@@ -274,6 +320,7 @@ void SdlConsole::restore() {
     window_ = nullptr;
     picture_ = nullptr;
     shown_target_ = nullptr;
+    offered_screen_ = nullptr;
     if (sdl_started_) SDL_Quit();
     sdl_started_ = false;
 }
@@ -285,6 +332,10 @@ void SdlConsole::pump_events() {
 }
 
 void SdlConsole::take_event(const SDL_Event& event) {
+    if (wakes_taken_ && event.type == wake_event_) {
+        wake_posted_ = false;
+        return;
+    }
     switch (event.type) {
         case SDL_QUIT:
             close_requested_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "host/console.hpp"
 #include "host/platform/present_pacer.hpp"
 #include "host/platform/screen_pixels.hpp"
+#include "host/screen.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -45,6 +47,10 @@ class SdlConsole : public Console {
     // screen count, never one that draws into memory.
     void open_graphics() override;
     void present(const Screen& screen) override;
+    // Waits in SDL's own event wait, which sleeps on the window system's connection; wake()
+    // posts an event of our own to end it. Without a window it only sleeps.
+    void wait_for_event(double timeout_s) override;
+    void wake() override;
     std::string poll_key() override;
     bool close_requested() override;  // as of the last look at the window's events
     void discard_keys() override;
@@ -68,18 +74,21 @@ class SdlConsole : public Console {
     SDL_Surface* picture_ = nullptr;  // argb_ as a surface to blit from
     bool sdl_started_ = false;
     int scale_ = 1;
-    std::vector<std::uint32_t> argb_;         // the window's copy of the picture
-    std::vector<std::uint8_t> shown_pixels_;  // the palette indices it was made from
+    std::vector<std::uint32_t> argb_;  // the window's copy of the picture
     std::array<std::uint32_t, 16> shown_palette_{};
     const Screen* shown_screen_ = nullptr;
+    std::uint64_t shown_change_count_ = 0;    // the screen's change count at that present
+    const Screen* offered_screen_ = nullptr;  // the screen last given to present()
     PresentPacer pacer_;
     SDL_Surface* shown_target_ = nullptr;  // the window surface last drawn on
     int shown_scale_ = 0;
     bool whole_window_due_ = true;
     std::deque<std::string> keys_;
     bool close_requested_ = false;
-    bool extending_held_ = false;  // Alt, Ctrl or Super, as of the last key event
-    double last_pump_s_ = 0;
+    bool extending_held_ = false;           // Alt, Ctrl or Super, as of the last key event
+    std::uint32_t wake_event_ = 0;          // our event type, registered with SDL
+    std::atomic<bool> wakes_taken_{false};  // SDL is up to take wake events
+    std::atomic<bool> wake_posted_{false};  // one wake event is on its way: no need for more
 };
 
 // What the window system reports, pushed onto SDL's event queue as it would arrive: drives the

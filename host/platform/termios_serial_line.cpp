@@ -75,6 +75,7 @@ void TermiosSerialLine::open(const std::string& device_string) {
         queue_ = ReceiveQueue{};
     }
     decoder_.reset();
+    wake_rule_ = LineEndWake(wake_marks_);
     overrun_counts_supported_ = true;
     reset_overrun_count();
     stopping_ = false;
@@ -96,6 +97,11 @@ void TermiosSerialLine::close() {
     fd_ = -1;
     wake_fd_ = -1;
     connected_ = false;
+}
+
+void TermiosSerialLine::set_wake(std::function<void()> wake, std::vector<std::string> marks) {
+    wake_ = std::move(wake);
+    wake_marks_ = std::move(marks);
 }
 
 std::size_t TermiosSerialLine::bytes_waiting() {
@@ -139,30 +145,45 @@ void TermiosSerialLine::write(std::string_view bytes) {
 }
 
 void TermiosSerialLine::run_reader() {
-    std::vector<unsigned char> buffer(512);
+    std::vector<unsigned char> buffer(kReceiveQueueBytes);
+    bool gathered = false;  // slept on bytes just read: read again at once, without a poll
     while (!stopping_) {
         if (!connected_) {
+            gathered = false;
             if (wait_for_wake(kReopenInterval_ms)) return;
             reopen();
             continue;
         }
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            hang_up();
-            continue;
+        short revents = 0;
+        if (!gathered) {
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                hang_up();
+                continue;
+            }
+            if (fds[1].revents != 0) return;
+            if (fds[0].revents == 0) continue;
+            revents = fds[0].revents;
         }
-        if (fds[1].revents != 0) return;
-        if (fds[0].revents == 0) continue;
+        gathered = false;
         const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
         if (n > 0) {
             take_in(buffer.data(), static_cast<std::size_t>(n));
-            // Let the next bytes gather in the driver for a moment rather than waking for
-            // every few: at these line speeds that is a handful of bytes, and it halves the
-            // thread's wake-ups while a reply streams in.
-            if (wait_for_wake(kGatherPause_ms)) return;
-        } else if (n == 0 || (errno != EAGAIN && errno != EINTR) ||
-                   (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            // Let the next bytes gather in the driver for a while rather than waking for every
+            // few, unless a prompt waits for its line end: that one wakes the main loop, and
+            // the reply it completes should reach the screen at once. A full read means more is
+            // waiting already.
+            if (static_cast<std::size_t>(n) == buffer.size()) {
+                gathered = true;
+            } else if (!wake_rule_.mark_pending()) {
+                if (wait_for_wake(kGatherPause_ms)) return;
+                gathered = true;
+            }
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR) &&
+                   (revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
+            // Nothing (more) to read: back to waiting for bytes.
+        } else {
             // End of file, EIO or a hang-up with nothing left to read: the device is gone.
             hang_up();
         }
@@ -184,20 +205,15 @@ void TermiosSerialLine::take_in(const unsigned char* raw, std::size_t count) {
     {
         std::lock_guard lock(queue_mutex_);
         for (const Received& r : received) {
-            queue_.push(r.byte, r.line_error);
-            wake = queue_.wakes_reader(r.byte) || wake;
+            if (!queue_.push(r.byte, r.line_error)) continue;  // dropped: never read
+            const auto as_read = static_cast<unsigned char>(r.line_error ? r.byte | 0x80 : r.byte);
+            wake = wake_rule_.feed(as_read) || wake;
         }
+        wake = wake || queue_.size() >= ReceiveQueue::kWakeBytes;
     }
-    // The main loop acts on a reply at its line feed; other bytes can wait for its next look,
-    // unless the queue is filling up.
-    if (wake) bytes_arrived_.notify_all();
-}
-
-void TermiosSerialLine::wait_for_bytes(Clock&, double timeout_s) {
-    if (!(timeout_s > 0)) return;
-    const auto timeout = std::chrono::duration<double>(std::min(timeout_s, 1.0));
-    std::unique_lock lock(queue_mutex_);
-    bytes_arrived_.wait_for(lock, timeout, [this] { return queue_.size() > 0; });
+    // The main loop acts on a reply at the line feed after its prompt; other bytes can wait for
+    // its next look, unless the queue is filling up.
+    if (wake && wake_) wake_();
 }
 
 bool TermiosSerialLine::overrun_since_last_check() {
@@ -219,10 +235,13 @@ void TermiosSerialLine::reset_overrun_count() {
 }
 
 void TermiosSerialLine::hang_up() {
-    std::lock_guard lock(fd_mutex_);
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    connected_ = false;
+    {
+        std::lock_guard lock(fd_mutex_);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        connected_ = false;
+    }
+    if (wake_) wake_();  // a session record notes the moment
 }
 
 bool TermiosSerialLine::wait_for_wake(int timeout_ms) {
@@ -241,6 +260,7 @@ void TermiosSerialLine::reopen() {
     overrun_counts_supported_ = true;
     reset_overrun_count();
     connected_ = true;
+    if (wake_) wake_();
 }
 
 }  // namespace rivo

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/line_end_wake.hpp"
 #include "host/platform/line_mark_decoder.hpp"
 #include "host/receive_queue.hpp"
 #include "host/serial_line.hpp"
@@ -21,7 +22,10 @@ namespace rivo {
 class TermiosSerialLine : public SerialLine {
   public:
     static constexpr int kReopenInterval_ms = 500;
-    static constexpr int kGatherPause_ms = 8;
+    // How long received bytes gather in the driver before the reader takes them, unless a
+    // prompt has come and the line end that completes it is awaited: a reply's body streams
+    // in some fifty bytes at a time at 9600 bit/s, and nothing waits on it.
+    static constexpr int kGatherPause_ms = 50;
     static constexpr int kWriteTimeout_ms = 2000;
 
     TermiosSerialLine() = default;
@@ -34,7 +38,7 @@ class TermiosSerialLine : public SerialLine {
     // "Permission denied" (with a hint on standard error). Opening an open line closes it first.
     void open(const std::string& device_string) override;
     std::size_t bytes_waiting() override;
-    void wait_for_bytes(Clock& clock, double timeout_s) override;
+    void set_wake(std::function<void()> wake, std::vector<std::string> marks) override;
     // Fails as the receive queue says; also with "Input past end of file" when nothing waits.
     unsigned char read() override;
     // Writes every byte, waiting for room a little at a time; fails with "Device I/O error"
@@ -68,8 +72,9 @@ class TermiosSerialLine : public SerialLine {
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 
+    std::function<void()> wake_;  // called by the reader thread; set before the thread starts
+    std::vector<std::string> wake_marks_;
     std::mutex queue_mutex_;
-    std::condition_variable bytes_arrived_;  // wakes an idle main loop at once
     ReceiveQueue queue_;
 
     // Reader thread only.
@@ -79,6 +84,7 @@ class TermiosSerialLine : public SerialLine {
     };
     std::vector<Received> received_;  // one read's bytes, decoded, before they are queued
     LineMarkDecoder decoder_;
+    LineEndWake wake_rule_;
     bool overrun_counts_supported_ = true;
     long long overruns_seen_ = 0;
 };

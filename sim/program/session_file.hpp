@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ class SessionFile {
     void said(double time_s, std::string_view bytes) { recorder_.received(time_s, bytes); }
     void event(double time_s, std::string_view text) { recorder_.event(time_s, text); }
     void tick(double time_s) { recorder_.tick(time_s); }
+    // When tick() should run next, so that a prompt with no line end after it is written
+    // within a moment rather than at the next command.
+    std::optional<double> next_tick_s() const { return recorder_.next_tick_s(); }
     bool active() const { return fd_ >= 0; }
 
   private:

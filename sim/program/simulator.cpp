@@ -183,6 +183,8 @@ int Simulator::run() {
         if (const auto at = faults_.next_at_s()) wake_s = std::min(wake_s, *at);
         if (!terminal_) wake_s = std::min(wake_s, back_at_s_);
         if (!replies_.empty()) wake_s = std::min(wake_s, replies_.front().at_s);
+        // A hair past the pause, so that the tick finds the run's pause over.
+        if (const auto at = session_.next_tick_s()) wake_s = std::min(wake_s, *at + 0.001);
         if (const auto at = output_.next_wake_s(); at && terminal_) wake_s = std::min(wake_s, *at);
 
         pollfd watched[2] = {{stop_fd_, POLLIN, 0}, {-1, 0, 0}};

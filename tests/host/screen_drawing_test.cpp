@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <set>
 #include <utility>
@@ -361,6 +363,77 @@ TEST(ScreenClear, ClearRestoresTheStartingState) {
     EXPECT_EQ(screen.cursor_row(), 1);
     EXPECT_EQ(screen.cursor_column(), 1);
     EXPECT_EQ(screen.colour(), 15);
+}
+
+// The window sends only the rows the screen says changed: every row whose pixels differ must
+// be in the band, and the band should not be much wider than what was drawn.
+TEST(ScreenChangedRows, TheBandCoversExactlyTheRowsDrawnOn) {
+    struct Case {
+        const char* what;
+        std::function<void(Screen&)> draw;
+        std::optional<RowBand> band;
+    };
+    const std::vector<Case> cases = {
+        {"point", [](Screen& s) { s.point(5, 17, 3); }, RowBand{17, 17}},
+        {"point in the colour already there", [](Screen& s) { s.point(5, 17, 0); }, std::nullopt},
+        {"point off the screen", [](Screen& s) { s.point(5, 480, 3); }, std::nullopt},
+        {"slanted line", [](Screen& s) { s.line(10, 40, 300, 25, 2); }, RowBand{25, 40}},
+        {"line redrawn over itself", [](Screen& s) { s.line(0, 0, 639, 0, 0); }, std::nullopt},
+        {"line partly off the screen", [](Screen& s) { s.line(3, -50, 3, 4, 7); }, RowBand{0, 4}},
+        {"box", [](Screen& s) { s.box(10, 100, 20, 110, 4); }, RowBand{100, 110}},
+        {"filled box clipped below", [](Screen& s) { s.filled_box(0, 470, 9, 900, 4); },
+         RowBand{470, 479}},
+        {"circle", [](Screen& s) { s.circle(320, 240, 5, 9); }, RowBand{235, 245}},
+        {"one character at row 21",
+         [](Screen& s) {
+             s.locate(21, 60);
+             s.print("S");
+         },
+         RowBand{320, 335}},
+        {"block put",
+         [](Screen& s) {
+             PixelBlock block{2, 3, std::vector<std::uint8_t>(6, 5)};
+             s.put(block, 630, 478);
+         },
+         RowBand{478, 479}},
+        {"palette", [](Screen& s) { s.set_palette(3, 0x010101); }, RowBand{0, 479}},
+    };
+    for (const Case& c : cases) {
+        Screen screen;
+        const std::vector<std::uint8_t> before(screen.pixels(),
+                                               screen.pixels() + kScreenWidth * kScreenHeight);
+        const auto count = screen.change_count();
+        c.draw(screen);
+        const std::optional<RowBand> band = screen.rows_changed_since(count);
+        ASSERT_EQ(band.has_value(), c.band.has_value()) << c.what;
+        if (!band) continue;
+        EXPECT_EQ(band->first_y, c.band->first_y) << c.what;
+        EXPECT_EQ(band->last_y, c.band->last_y) << c.what;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            for (int x = 0; x < kScreenWidth; ++x) {
+                if (screen.pixel(x, y) != before[static_cast<std::size_t>(y) * kScreenWidth +
+                                                 static_cast<std::size_t>(x)]) {
+                    EXPECT_TRUE(y >= band->first_y && y <= band->last_y) << c.what << " y " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(ScreenChangedRows, EachLookerSeesWhatChangedSinceItsOwnLastLook) {
+    Screen screen;
+    const auto start = screen.change_count();
+    screen.point(1, 10, 3);
+    const auto middle = screen.change_count();
+    EXPECT_FALSE(screen.rows_changed_since(middle));
+    screen.point(1, 200, 3);
+    const std::optional<RowBand> recent = screen.rows_changed_since(middle);
+    const std::optional<RowBand> all = screen.rows_changed_since(start);
+    ASSERT_TRUE(recent && all);
+    EXPECT_EQ(recent->first_y, 200);
+    EXPECT_EQ(recent->last_y, 200);
+    EXPECT_EQ(all->first_y, 10);
+    EXPECT_EQ(all->last_y, 200);
 }
 
 }  // namespace

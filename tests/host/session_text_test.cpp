@@ -112,6 +112,12 @@ TEST(SessionRecorder, APauseOrALongRunEndsAnEntryOlderOnesFirst) {
                                         "3.000000 < " + escape(noise.substr(0, 128)) + "\n",
                                         "3.000000 < " + escape(noise.substr(0, 128)) + "\n",
                                         "3.000000 < " + escape(noise.substr(0, 44)) + "\n"}));
+    std::vector<std::string> written;
+    Recorder recorder([&](const std::string& line) { written.push_back(line); });
+    EXPECT_FALSE(recorder.next_tick_s());
+    recorder.received(2.0, "scpi>");
+    recorder.sent(2.2, ":");
+    EXPECT_EQ(recorder.next_tick_s(), 2.2 + Recorder::kPauseS);
     EXPECT_EQ(lines_of({{'>', 1.0, "*CL"}, {'<', 1.2, "*CL"}, {'t', 1.65, ""}, {'f', 0, ""}}),
               (std::vector<std::string>{"1.000000 > *CL\n", "1.200000 < *CL\n"}));
 }

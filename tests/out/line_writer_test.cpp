@@ -1,8 +1,10 @@
 #include "out/line_writer.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -100,6 +102,45 @@ TEST_F(LineWriterTest, AReopenThatFailsIsCountedAndTriedAgainWithTheNextRecord) 
     writer.write("3\n");
     EXPECT_EQ(contents(path), "3\n");
     EXPECT_NE(errors.str().find("1 record was lost"), std::string::npos) << errors.str();
+}
+
+// "-" on a pipe whose reader has stopped: the monitor must not wait for it. A full pipe loses
+// whole records (counted), never part of one, and says so once.
+TEST_F(LineWriterTest, StandardOutputOnAStalledPipeLosesWholeRecordsWithoutWaiting) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    std::fflush(stdout);
+    const int saved_stdout = ::dup(STDOUT_FILENO);
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+    const std::string record(100, 'x');
+    long long lost = 0;
+    std::string drained;
+    {
+        LineWriter writer("-", "data log", errors);
+        for (int i = 0; i < 2000; ++i) writer.write(record + "\n");  // far beyond the pipe
+        lost = writer.lost();
+        char buffer[4096];
+        ssize_t n = 0;
+        ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+        while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) drained.append(buffer, n);
+        writer.write("after\n");
+    }
+    ::dup2(saved_stdout, STDOUT_FILENO);
+    ::close(saved_stdout);
+    std::string rest;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) rest.append(buffer, n);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+
+    EXPECT_GT(lost, 0);
+    EXPECT_EQ(drained.size() % (record.size() + 1), 0u) << "a record was cut";
+    EXPECT_EQ(rest, "after\n");
+    EXPECT_NE(errors.str().find("cannot write the data log on standard output"), std::string::npos)
+        << errors.str();
+    EXPECT_NE(errors.str().find(std::to_string(lost) + " records were lost"), std::string::npos)
+        << errors.str();
 }
 
 }  // namespace

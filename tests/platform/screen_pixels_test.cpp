@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <vector>
 
 #include "host/screen.hpp"
@@ -34,19 +33,6 @@ TEST(ScreenPixels, TurnsPaletteIndicesIntoTheirPaletteColours) {
 
 namespace rivo {
 namespace {
-
-TEST(ScreenPixels, ChangedRowsSpanFromTheFirstToTheLastRowThatDiffers) {
-    Screen screen;
-    const std::vector<std::uint8_t> before(screen.pixels(),
-                                           screen.pixels() + kScreenWidth * kScreenHeight);
-    EXPECT_FALSE(changed_rows({screen.pixels(), before.size()}, before));
-    screen.point(5, 17, 3);
-    screen.point(639, 40, 3);
-    const std::optional<RowBand> band = changed_rows({screen.pixels(), before.size()}, before);
-    ASSERT_TRUE(band);
-    EXPECT_EQ(band->first_y, 17);
-    EXPECT_EQ(band->last_y, 40);
-}
 
 TEST(ScreenPixels, ConvertingABandLeavesTheOtherRowsAlone) {
     Screen screen;

@@ -212,21 +212,29 @@ TEST(SdlConsole, OpensTheWindowPresentsAndGivesTheScreenBack) {
     });
 }
 
-// Without SDL_VIDEODRIVER only a driver that shows a window on a screen may open: with no
-// display to reach, opening fails rather than run on in a driver that draws into memory.
+// Without SDL_VIDEODRIVER (or with it empty) only a driver that shows a window on a screen may
+// open: with no display to reach, opening fails rather than run on in a driver that draws into
+// memory.
 TEST(SdlConsole, WithoutADisplayOpeningFailsWithNoDisplay) {
-    for (const char* display : {static_cast<const char*>(nullptr), ":rivo-no-such-display"}) {
-        expect_in_child([display]() -> std::string {
-            // A machine with a graphics device could open a window on its console instead.
-            std::error_code ignored;
-            if (std::filesystem::exists("/dev/dri", ignored)) return {};
-            unsetenv("SDL_VIDEODRIVER");
+    // A machine with a graphics device could open a window on its console instead.
+    std::error_code ignored;
+    if (std::filesystem::exists("/dev/dri", ignored)) GTEST_SKIP() << "a graphics device is here";
+    const struct {
+        const char* driver;   // SDL_VIDEODRIVER, or unset
+        const char* display;  // DISPLAY, or unset
+    } cases[] = {{nullptr, nullptr}, {nullptr, ":rivo-no-such-display"}, {"", nullptr}};
+    for (const auto& c : cases) {
+        expect_in_child([&c]() -> std::string {
+            const auto put = [](const char* name, const char* value) {
+                if (value == nullptr) {
+                    unsetenv(name);
+                } else {
+                    setenv(name, value, 1);
+                }
+            };
+            put("SDL_VIDEODRIVER", c.driver);
+            put("DISPLAY", c.display);
             unsetenv("WAYLAND_DISPLAY");
-            if (display == nullptr) {
-                unsetenv("DISPLAY");
-            } else {
-                setenv("DISPLAY", display, 1);
-            }
             SdlConsole console;
             std::string message;
             try {

@@ -53,6 +53,15 @@ TEST(SessionReplay, ReadsCommandsWithTheAnswersAfterThem) {
     EXPECT_EQ(session.exchanges[1].answers[1].bytes, " +19752\r\n");
 }
 
+TEST(SessionReplay, ACommandCutShortByTheEndOfASessionDoesNotJoinTheNext) {
+    std::istringstream in(
+        "# rivo session record 1, by a\n1.0 > :SYST\n"
+        "# rivo session record 1, by b\n0.5 > *CLS\\r\n0.6 < ok\n");
+    const RecordedSession session = read_session(in, "two");
+    ASSERT_EQ(session.exchanges.size(), 1u);
+    EXPECT_EQ(session.exchanges[0].command, "*CLS\r");
+}
+
 TEST(SessionReplay, ABadEntryNamesItsLine) {
     std::istringstream in("# ok\n1.0 > a\n2.0 ~ b\n");
     try {

@@ -1,5 +1,7 @@
 #include "tests/support/checked_monitor.hpp"
 
+#include <algorithm>
+
 #include "core/monitor_program.hpp"
 #include "host/failure.hpp"
 #include "link/reply_gathering.hpp"
@@ -14,6 +16,14 @@ CheckedMonitor::CheckedMonitor(const std::string& settings_bytes,
         ++check_points_;
         check_record(false);
         stop_if_due();
+    });
+    console.set_waiter([this](double timeout_s) {
+        // The key poll action is the world outside: it gets its turn at least every
+        // kWorldStepS of fake time, however long the monitor would sleep, and the run stops
+        // at its time limit, not a wait later.
+        double wait_s = std::min(timeout_s, kWorldStepS);
+        if (limit_s_ > clock.now()) wait_s = std::min(wait_s, limit_s_ - clock.now());
+        serial.wait_for_bytes(clock, wait_s);
     });
     console.set_poll_hook([this] {
         check_record(true);

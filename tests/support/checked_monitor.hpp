@@ -42,6 +42,8 @@ class CheckedMonitor {
     // Far above what any bounded run needs: a run of 15 fake minutes with a character delay
     // of 0.05 s passes a few million check points.
     static constexpr long long kMostCheckPoints = 50'000'000;
+    // The longest the monitor's wait lasts in fake time before the key poll action runs again.
+    static constexpr double kWorldStepS = 0.05;
 
     explicit CheckedMonitor(const std::string& settings_bytes,
                             double start_seconds_since_midnight = 12 * 3600.0);

@@ -18,6 +18,7 @@ struct DisplayMonitor {
         m.state.chart_column = 3;
         m.state.reply_complete = 0;
         m.flow.install_recovery();
+        console.set_waiter([this](double timeout_s) { serial.wait_for_bytes(clock, timeout_s); });
     }
 
     Screen screen;

@@ -1,5 +1,7 @@
 #include "tests/support/fake_console.hpp"
 
+#include <stdexcept>
+
 #include "host/failure.hpp"
 
 namespace rivo::testing {
@@ -9,7 +11,15 @@ void FakeConsole::open_graphics() {
     graphics_open_ = true;
 }
 
-void FakeConsole::present(const Screen&) { ++presents_; }
+void FakeConsole::present(const Screen&) {
+    ++presents_;
+}
+
+void FakeConsole::wait_for_event(double timeout_s) {
+    ++waits_;
+    if (!waiter_) throw std::logic_error("FakeConsole: a wait without a waiter never ends");
+    waiter_(timeout_s);
+}
 
 std::string FakeConsole::poll_key() {
     ++polls_;

@@ -12,6 +12,7 @@ void FakeSerialLine::open(const std::string& device_string) {
     device_ = parse_device_string(device_string);
     if (!open_failure_.empty()) fail(open_failure_);
     queue_.clear();
+    wake_rule_ = LineEndWake(wake_marks_);
     open_ = true;
     ++open_count_;
 }
@@ -41,19 +42,32 @@ void FakeSerialLine::deliver_due() {
     while (!incoming_.empty() && incoming_.front().at_s <= now) {
         const Incoming in = incoming_.front();
         incoming_.pop_front();
-        if (open_) queue_.push(in.byte, in.line_error);
+        if (open_ && queue_.push(in.byte, in.line_error)) wake_rule_.feed(as_read(in));
     }
+}
+
+unsigned char FakeSerialLine::as_read(const Incoming& in) {
+    return static_cast<unsigned char>(in.line_error ? in.byte | 0x80 : in.byte);
+}
+
+void FakeSerialLine::set_wake(std::function<void()> wake, std::vector<std::string> marks) {
+    wake_ = std::move(wake);
+    wake_marks_ = std::move(marks);
+    wake_rule_ = LineEndWake(wake_marks_);
 }
 
 void FakeSerialLine::wait_for_bytes(Clock& clock, double timeout_s) {
     deliver_due();
-    if (queue_.size() > 0) return;
-    // Like the real line: woken by the next line end, or when the queue would be half full.
+    // Like the real line: woken by the next line end to arrive that wakes, or when the queue
+    // would be half full. Bytes already waiting do not end the wait (a character pause leaves
+    // them).
     double wait_s = timeout_s;
-    std::size_t count = 0;
+    std::size_t count = queue_.size();
+    LineEndWake rule = wake_rule_;
     for (const Incoming& in : incoming_) {
+        if (count >= ReceiveQueue::kCapacity) continue;  // would be dropped
         ++count;
-        if (in.byte == '\n' || count >= ReceiveQueue::kWakeBytes) {
+        if (rule.feed(as_read(in)) || count >= ReceiveQueue::kWakeBytes) {
             // At least a little: a wait must always move fake time on.
             wait_s = std::min(wait_s, std::max(in.at_s - clock.monotonic_s(), 1e-6));
             break;

@@ -8,6 +8,7 @@
 
 #include "host/clock.hpp"
 #include "host/device_string.hpp"
+#include "host/line_end_wake.hpp"
 #include "host/receive_queue.hpp"
 #include "host/serial_line.hpp"
 
@@ -38,9 +39,13 @@ class FakeSerialLine : public SerialLine {
     // changes nothing else of the line.
     bool connected() const override { return connected_; }
     void set_connected(bool connected) { connected_ = connected; }
-    // Moves fake time on to the arrival of the next line end (or of the byte that would fill
-    // half the queue), or by timeout_s when none comes sooner, as the real line wakes.
-    void wait_for_bytes(Clock& clock, double timeout_s) override;
+    // In fake time nothing calls the wake: a test's console waits through wait_for_bytes, which
+    // follows the same marks.
+    void set_wake(std::function<void()> wake, std::vector<std::string> marks) override;
+    // Moves fake time on to the arrival of the next line end that wakes (see LineEndWake), or
+    // of the byte that would fill half the queue, or by timeout_s when none comes sooner, as
+    // the real line wakes the console's wait.
+    void wait_for_bytes(Clock& clock, double timeout_s);
 
     // Scripting ----------------------------------------------------------------------------
     // Bytes that arrive at the given time (now by default), in order after earlier ones.
@@ -76,12 +81,16 @@ class FakeSerialLine : public SerialLine {
         bool line_error;
     };
     void deliver_due();
+    static unsigned char as_read(const Incoming& in);  // a line error sets the top bit
 
     Clock& clock_;
     std::deque<Incoming> incoming_;
     ReceiveQueue queue_;
     std::vector<Written> written_;
     std::function<void(unsigned char)> peer_;
+    std::function<void()> wake_;
+    std::vector<std::string> wake_marks_;
+    LineEndWake wake_rule_;  // fed with every byte queued
     std::string device_string_;
     SerialDevice device_;
     std::string open_failure_;

@@ -60,7 +60,12 @@ struct MonitorHarness {
         std::function<void()> action;
         bool done = false;
     };
+    // The console's wait in fake time: up to the timeout, the next line end on the line, the
+    // next scripted action or the end of the run, whichever comes first.
+    void wait(double timeout_s);
+
     std::vector<Event> events_;
+    double until_s_ = -1;
 };
 
 }  // namespace rivo::testing
