@@ -25,6 +25,7 @@ class PortFlag : public SerialLine {
     std::size_t bytes_waiting() override { return 0; }
     unsigned char read() override { return 0; }
     void write(std::string_view) override {}
+    void set_wake(std::function<void()>, std::vector<std::string>) override {}
     void close() override {}
     bool connected() const override { return present.load(); }
     std::atomic<bool> present{true};

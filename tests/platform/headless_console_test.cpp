@@ -2,10 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "core/monitor.hpp"
 #include "core/monitor_program.hpp"
@@ -35,6 +38,27 @@ TEST(HeadlessConsole, TakesSigtermAndSigintAsTheAskToEndAndGivesTheSignalsBack) 
         sigaction(signal_number, nullptr, &after);
         EXPECT_EQ(after.sa_handler, before.sa_handler);
     }
+}
+
+// The monitor's one wait ends on a wake from the serial line's reader and on a stop signal,
+// however long it was meant to last (a wait nothing ended would run the test into its timeout).
+TEST(HeadlessConsole, WaitEndsOnAWakeAndOnAStopSignal) {
+    HeadlessConsole console;
+    const auto waited_s = [&](auto from_elsewhere) {
+        const auto start = std::chrono::steady_clock::now();
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            from_elsewhere();
+        });
+        console.wait_for_event(60);
+        other.join();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    EXPECT_LT(waited_s([&] { console.wake(); }), 30);
+    EXPECT_FALSE(console.close_requested());
+    const pthread_t main_thread = pthread_self();
+    EXPECT_LT(waited_s([&] { pthread_kill(main_thread, SIGTERM); }), 30);
+    EXPECT_TRUE(console.close_requested());
 }
 
 // A whole monitor on the headless console over a fake line and files in fake time.
