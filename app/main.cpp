@@ -1,14 +1,18 @@
 // rivo-monitor: the status monitor on the real host services. Without options it reads
 // RIVO.SET in the current folder and writes nothing; see --help and rivo-monitor(1).
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "app/options.hpp"
 #include "app/outputs.hpp"
+#include "app/web_outputs.hpp"
 #include "core/monitor.hpp"
 #include "core/monitor_program.hpp"
+#include "host/platform/headless_console.hpp"
 #include "host/platform/sdl_console.hpp"
 #include "host/platform/system_clock.hpp"
 #include "host/platform/system_files.hpp"
@@ -29,20 +33,38 @@ int main(int argc, char** argv) {
     const rivo::MonitorOptions& options = command_line.options;
 
     rivo::SystemClock clock;
+    // Headless, the stop signals are taken from here on, so one during start-up is not lost.
+    std::unique_ptr<rivo::Console> console;
+    if (options.headless) {
+        console = std::make_unique<rivo::HeadlessConsole>();
+    } else {
+        auto window = std::make_unique<rivo::SdlConsole>(clock);
+        window->set_no_display_hint(
+            "rivo-monitor: to run without a display, start it with --headless (and --http "
+            "[ADDRESS:]PORT or --snapshot FILE to see the picture)");
+        console = std::move(window);
+    }
+    rivo::TermiosSerialLine serial;
     std::optional<rivo::MonitorOutputs> outputs;
+    std::optional<rivo::WebOutputs> web;
     try {
         outputs.emplace(options, clock, std::cerr);
+        web.emplace(options.http, options.snapshot_path, serial, rivo::monitor_version(),
+                    std::cerr);
     } catch (const std::exception& error) {
         std::cerr << "rivo-monitor: " << error.what() << '\n';
         return 1;
     }
 
     rivo::Screen screen;
-    rivo::TermiosSerialLine serial;
-    rivo::SdlConsole console(clock);
     rivo::SystemFiles files;
-    rivo::Host host{screen, outputs->line(serial), clock, console, files, options.settings_path};
+    rivo::Host host{screen, outputs->line(serial), clock, *console, files, options.settings_path};
     rivo::Monitor monitor(host);
     outputs->register_in(monitor);
-    return rivo::run_monitor(monitor, std::cerr);
+    web->add_to(monitor.outputs);
+    const int status = rivo::run_monitor(monitor, std::cerr);
+    // A client may hold one of the view's threads for up to a timeout; the program does not
+    // wait for it: it ends at once, without the destructors the thread could still be using.
+    if (!web->stop_within(0.5)) std::_Exit(status);
+    return status;
 }

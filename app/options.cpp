@@ -8,7 +8,7 @@ namespace rivo {
 namespace {
 
 // Each option is one line here; a new option adds one more and a field in MonitorOptions.
-void declare_options(CLI::App& app, MonitorOptions& o) {
+void declare_options(CLI::App& app, MonitorOptions& o, std::string& http_text) {
     app.add_option("--settings", o.settings_path,
                    "read the settings from FILE instead of RIVO.SET in the current folder")
         ->type_name("FILE");
@@ -18,6 +18,15 @@ void declare_options(CLI::App& app, MonitorOptions& o) {
     app.add_option("--record", o.record_path,
                    "append a session record of every byte sent and received to FILE")
         ->type_name("FILE");
+    app.add_flag("--headless", o.headless,
+                 "run without a window or keys (as a service); SIGINT or SIGTERM end it");
+    app.add_option("--http", http_text,
+                   "serve a read-only view (page, /screen.png, /status.json, /metrics) on "
+                   "[ADDRESS:]PORT; ADDRESS is 127.0.0.1 when left out")
+        ->type_name("[ADDRESS:]PORT");
+    app.add_option("--snapshot", o.snapshot_path,
+                   "replace FILE with a PNG of the picture after each status report")
+        ->type_name("FILE");
 }
 
 // Values CLI11 accepts but that cannot name a file.
@@ -25,8 +34,10 @@ std::string check_values(const CLI::App& app, const MonitorOptions& o) {
     const struct {
         const char* name;
         const std::string& value;
-    } paths[] = {
-        {"--settings", o.settings_path}, {"--log", o.log_path}, {"--record", o.record_path}};
+    } paths[] = {{"--settings", o.settings_path},
+                 {"--log", o.log_path},
+                 {"--record", o.record_path},
+                 {"--snapshot", o.snapshot_path}};
     for (const auto& path : paths) {
         if (app.count(path.name) > 0 && path.value.empty())
             return std::string(path.name) + " needs a file name";
@@ -55,7 +66,8 @@ MonitorCommandLine parse_monitor_options(const std::vector<std::string>& args) {
         "rivo-monitor");
     app.set_version_flag("--version", std::string("rivo-monitor ") + monitor_version());
     app.footer("See rivo-monitor(1) for the settings file, the data log and session records.");
-    declare_options(app, result.options);
+    std::string http_text;
+    declare_options(app, result.options, http_text);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them so
     try {
@@ -70,6 +82,15 @@ MonitorCommandLine parse_monitor_options(const std::vector<std::string>& args) {
         result.exit_status = 2;
         result.error = one_line(error.what()) + " (see --help)";
         return result;
+    }
+    if (app.count("--http") > 0) {
+        std::string why;
+        result.options.http = parse_http_address(http_text, why);
+        if (!result.options.http) {
+            result.exit_status = 2;
+            result.error = "--http " + http_text + ": " + why + " (see --help)";
+            return result;
+        }
     }
     if (std::string wrong = check_values(app, result.options); !wrong.empty()) {
         result.exit_status = 2;

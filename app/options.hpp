@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "out/http_address.hpp"
 
 namespace rivo {
 
@@ -9,8 +12,11 @@ namespace rivo {
 // RIVO.SET in the current folder, nothing written.
 struct MonitorOptions {
     std::string settings_path = "RIVO.SET";
-    std::string log_path;     // CSV data log; "-" is standard output; empty: none
-    std::string record_path;  // session record of the whole exchange; empty: none
+    std::string log_path;             // CSV data log; "-" is standard output; empty: none
+    std::string record_path;          // session record of the whole exchange; empty: none
+    bool headless = false;            // no window and no keys; SIGINT and SIGTERM end it
+    std::optional<HttpAddress> http;  // where the read-only HTTP view listens; none: no socket
+    std::string snapshot_path;        // the PNG replaced after each report; empty: none
 };
 
 // The outcome of reading a command line: run with the options, or end at once with a text

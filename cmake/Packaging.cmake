@@ -25,7 +25,10 @@ add_custom_target(rivo_man_pages ALL DEPENDS ${rivo_man_compressed})
 install(FILES ${rivo_man_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/doc/RIVO.SET.example ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_SOURCE_DIR}/doc/rivo-monitor.env.example
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The service unit template, one instance per receiver; installed, never enabled by the package.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/rivo-monitor@.service DESTINATION lib/systemd/system)
 # The licence, as the copyright file in Debian's machine-readable form (the MIT text and what is
 # compiled in from other packages), where Debian keeps it: /usr/share/doc/rivo/copyright.
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

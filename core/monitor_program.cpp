@@ -77,7 +77,7 @@ void start_up(Monitor& m) {
     f.step([&] { screen.clear(); });
     f.step([&] {
         m.host.console.open_graphics();
-        m.graphics_open = true;
+        m.graphics_open = m.host.console.has_window();
     });
     // The screen model's text grid is always 80 columns by 30 rows: there is no text mode to
     // switch to. No step stands for it, and none is needed as a check point: the poll timer is

@@ -41,6 +41,10 @@ class Console {
 
     // Gives the screen back: closes the window.
     virtual void restore() = 0;
+
+    // Whether open_graphics puts the picture in front of someone who can press a key. A
+    // console without one (headless) shows no fatal report and never waits for a key.
+    virtual bool has_window() const { return true; }
 };
 
 }  // namespace rivo

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <array>
 #include <cstring>
 
 namespace rivo {
@@ -32,25 +33,49 @@ PngImage& begin_read(PngImage& png, const std::string& path) {
     return png;
 }
 
-}  // namespace
+using Colormap = std::array<std::uint8_t, 16 * 3>;
 
-void write_png(const Screen& screen, const std::string& path) {
-    PngImage png;
+// A 640x480 image of 8-bit indices into the screen's 16 current colours.
+Colormap begin_write(PngImage& png, const Screen& screen) {
     png.image.width = kScreenWidth;
     png.image.height = kScreenHeight;
     png.image.format = PNG_FORMAT_RGB_COLORMAP;
     png.image.colormap_entries = 16;
-    std::uint8_t colormap[16 * 3];
+    Colormap colormap;
     for (int i = 0; i < 16; ++i) {
         const Rgb c = screen.rgb(i);
-        colormap[i * 3] = c.red;
-        colormap[i * 3 + 1] = c.green;
-        colormap[i * 3 + 2] = c.blue;
+        const auto at = static_cast<std::size_t>(i) * 3;
+        colormap[at] = c.red;
+        colormap[at + 1] = c.green;
+        colormap[at + 2] = c.blue;
     }
+    return colormap;
+}
+
+}  // namespace
+
+void write_png(const Screen& screen, const std::string& path) {
+    PngImage png;
+    const Colormap colormap = begin_write(png, screen);
     if (!png_image_write_to_file(&png.image, path.c_str(), 0, screen.pixels(), kScreenWidth,
-                                 colormap)) {
+                                 colormap.data())) {
         fail_png("cannot write PNG", path, png.image.message);
     }
+}
+
+std::string encode_png(const Screen& screen) {
+    PngImage png;
+    const Colormap colormap = begin_write(png, screen);
+    // Room for the largest PNG these pixels can give, so one pass of compression does.
+    png.image.flags |= PNG_IMAGE_FLAG_FAST;
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png.image);
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&png.image, bytes.data(), &size, 0, screen.pixels(),
+                                   kScreenWidth, colormap.data())) {
+        fail_png("cannot encode PNG", "of the screen", png.image.message);
+    }
+    bytes.resize(size);
+    return bytes;
 }
 
 RgbImage read_png_rgb(const std::string& path) {

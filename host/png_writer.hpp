@@ -20,6 +20,11 @@ class PngError : public std::runtime_error {
 // Writes the screen (its palette indices and current palette); throws PngError.
 void write_png(const Screen& screen, const std::string& path);
 
+// The picture write_png writes (the same indices and palette), as bytes in memory for
+// snapshots served or renamed into place, compressed for speed rather than size: it is made
+// on the main loop after every report. Throws PngError.
+std::string encode_png(const Screen& screen);
+
 struct RgbImage {
     int width = 0;
     int height = 0;

@@ -39,8 +39,9 @@ class SerialLine {
     virtual void set_wake(std::function<void()> wake, std::vector<std::string> marks) = 0;
 
     // False while the device has gone away (a USB adapter pulled, the far end hung up) and
-    // the line waits for it to come back; a line that cannot tell is always connected.
-    virtual bool connected() { return true; }
+    // the line waits for it to come back; a line that cannot tell is always connected. Safe
+    // to call from any thread: the HTTP view reads it without waiting for the main loop.
+    virtual bool connected() const { return true; }
 
     // Closes the line; closing a closed line does nothing.
     virtual void close() = 0;

@@ -27,7 +27,7 @@ class RecordingSerialLine : public SerialLine {
         line_.set_wake(std::move(wake), std::move(marks));
     }
     void close() override;
-    bool connected() override { return line_.connected(); }
+    bool connected() const override { return line_.connected(); }
 
   private:
     double now_s();

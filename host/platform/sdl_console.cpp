@@ -157,6 +157,7 @@ void SdlConsole::open_graphics() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "rivo: no window system answered (is DISPLAY set?): %s\n",
                      SDL_GetError());
+        if (!no_display_hint_.empty()) std::fprintf(stderr, "%s\n", no_display_hint_.c_str());
         fail(message::kNoDisplay);
     }
     sdl_started_ = true;

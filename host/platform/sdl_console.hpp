@@ -35,6 +35,9 @@ class SdlConsole : public Console {
     SdlConsole() = default;
     // Paces presents by this clock's steady time instead of SDL's counter.
     explicit SdlConsole(Clock& clock) : clock_(&clock) {}
+    // A line for standard error after the reason when there is no display: what the program
+    // offers instead (rivo-monitor names its --headless).
+    void set_no_display_hint(std::string hint) { no_display_hint_ = std::move(hint); }
     ~SdlConsole() override;
     SdlConsole(const SdlConsole&) = delete;
     SdlConsole& operator=(const SdlConsole&) = delete;
@@ -69,6 +72,7 @@ class SdlConsole : public Console {
     void show(std::optional<RowBand> band);
 
     Clock* clock_ = nullptr;
+    std::string no_display_hint_;
     SDL_Window* window_ = nullptr;
     SDL_Surface* picture_ = nullptr;  // argb_ as a surface to blit from
     bool sdl_started_ = false;

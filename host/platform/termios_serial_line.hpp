@@ -48,7 +48,7 @@ class TermiosSerialLine : public SerialLine {
 
     bool is_open() const { return thread_.joinable(); }
     // False from a hang-up until the device has been reopened.
-    bool connected() override { return connected_.load(); }
+    bool connected() const override { return connected_.load(); }
     // Bytes dropped at a full receive queue since the line was opened.
     std::size_t bytes_dropped();
     const std::string& path() const { return path_; }

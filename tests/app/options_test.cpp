@@ -11,6 +11,38 @@ TEST(MonitorOptions, NoArgumentsIsThePlainMonitor) {
     EXPECT_EQ(parsed.options.settings_path, "RIVO.SET");
     EXPECT_EQ(parsed.options.log_path, "");
     EXPECT_EQ(parsed.options.record_path, "");
+    EXPECT_FALSE(parsed.options.headless);
+    EXPECT_FALSE(parsed.options.http);  // no socket
+    EXPECT_EQ(parsed.options.snapshot_path, "");
+}
+
+TEST(MonitorOptions, ReadsTheServiceOptions) {
+    const MonitorCommandLine parsed =
+        parse_monitor_options({"--headless", "--http", "8080", "--snapshot=/srv/www/rivo.png"});
+    ASSERT_TRUE(parsed.run) << parsed.error;
+    EXPECT_TRUE(parsed.options.headless);
+    ASSERT_TRUE(parsed.options.http);
+    EXPECT_EQ(parsed.options.http->host, "127.0.0.1");  // this machine only, unless asked
+    EXPECT_EQ(parsed.options.http->port, 8080);
+    EXPECT_EQ(parsed.options.snapshot_path, "/srv/www/rivo.png");
+}
+
+TEST(MonitorOptions, TakesHttpAddressesAsNamesIpv4AndBracketedIpv6) {
+    const struct {
+        const char* text;
+        const char* host;
+        int port;
+    } rows[] = {{"0", "127.0.0.1", 0},
+                {"0.0.0.0:9100", "0.0.0.0", 9100},
+                {"monitor.local:80", "monitor.local", 80},
+                {"[::1]:8080", "::1", 8080},
+                {"[::]:65535", "::", 65535}};
+    for (const auto& row : rows) {
+        const MonitorCommandLine parsed = parse_monitor_options({"--http", row.text});
+        ASSERT_TRUE(parsed.run) << row.text << ": " << parsed.error;
+        EXPECT_EQ(parsed.options.http->host, row.host) << row.text;
+        EXPECT_EQ(parsed.options.http->port, row.port) << row.text;
+    }
 }
 
 TEST(MonitorOptions, ReadsEveryOptionInBothSpellings) {
@@ -41,9 +73,20 @@ TEST(MonitorOptions, BadCommandLinesSayWhatIsWrongOnOneLineWithStatusTwo) {
         const char* says;
     };
     const Row rows[] = {
-        {{"--bogus"}, "--bogus"},    {{"--log"}, "--log"},
-        {{"--record="}, "--record"}, {{"--settings", ""}, "--settings needs a file name"},
-        {{"stray"}, "stray"},        {{"-x"}, "-x"},
+        {{"--bogus"}, "--bogus"},
+        {{"--log"}, "--log"},
+        {{"--record="}, "--record"},
+        {{"--settings", ""}, "--settings needs a file name"},
+        {{"stray"}, "stray"},
+        {{"-x"}, "-x"},
+        {{"--http", "65536"}, "not a port number"},
+        {{"--http", "localhost:"}, "not a port number"},
+        {{"--http", "::1:80"}, "an IPv6 address is written [ADDRESS]:PORT"},
+        {{"--http", "[::1]80"}, "an IPv6 address is written [ADDRESS]:PORT"},
+        {{"--http", "a b:80"}, "not a host name or address"},
+        {{"--http", "$(reboot):80"}, "not a host name or address"},
+        {{"--http"}, "--http"},
+        {{"--snapshot="}, "--snapshot"},
     };
     for (const Row& row : rows) {
         const MonitorCommandLine parsed = parse_monitor_options(row.args);

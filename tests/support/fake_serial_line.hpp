@@ -37,7 +37,7 @@ class FakeSerialLine : public SerialLine {
     void close() override { open_ = false; }
     // Whether the device is there; only reported (a session record notes the changes), it
     // changes nothing else of the line.
-    bool connected() override { return connected_; }
+    bool connected() const override { return connected_; }
     void set_connected(bool connected) { connected_ = connected; }
     // In fake time nothing calls the wake: a test's console waits through wait_for_bytes, which
     // follows the same marks.

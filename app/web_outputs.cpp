@@ -1,0 +1,34 @@
+#include "app/web_outputs.hpp"
+
+#include <ostream>
+
+namespace rivo {
+
+WebOutputs::WebOutputs(const std::optional<HttpAddress>& http, const std::string& snapshot_path,
+                       const SerialLine& line, const std::string& version, std::ostream& errors) {
+    if (!snapshot_path.empty()) {
+        file_ = std::make_unique<SnapshotFile>(snapshot_path, errors);
+        file_->check_writable();
+    }
+    if (http) {
+        store_ = std::make_unique<SnapshotStore>();
+        server_ = std::make_unique<HttpServer>(*store_, line, version, errors);
+        server_->start(*http);
+        errors << "rivo-monitor: HTTP view at http://" << url_authority(http->host, server_->port())
+               << "/\n";
+    }
+    if (file_ || store_) output_ = std::make_unique<SnapshotOutput>(store_.get(), file_.get());
+}
+
+void WebOutputs::add_to(std::vector<ReportOutput*>& outputs) {
+    if (output_) outputs.push_back(output_.get());
+}
+
+bool WebOutputs::stop_within(double grace_s) {
+    if (!server_) return true;
+    const bool stopped = server_->stop_within(grace_s);
+    server_.reset();
+    return stopped;
+}
+
+}  // namespace rivo

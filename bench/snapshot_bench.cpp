@@ -1,0 +1,71 @@
+// Cost on the main loop of what --http and --snapshot add after each status report: the
+// picture encoded as PNG, and the whole snapshot (PNG, JSON, metrics, page values). The picture
+// is a full day's chart area: every column of the charts drawn by status updates.
+#include <benchmark/benchmark.h>
+
+#include "core/monitor.hpp"
+#include "display/screen_frame.hpp"
+#include "display/status_update.hpp"
+#include "host/png_writer.hpp"
+#include "host/screen.hpp"
+#include "out/web_snapshot.hpp"
+#include "tests/support/fake_clock.hpp"
+#include "tests/support/fake_console.hpp"
+#include "tests/support/fake_files.hpp"
+#include "tests/support/fake_serial_line.hpp"
+#include "tests/support/status_screen_text.hpp"
+
+namespace {
+
+struct DrawnMonitor {
+    DrawnMonitor() {
+        m.flow.install_recovery();
+        draw_screen_frame(m);
+        m.state.chart_column = 3;
+        m.state.efc_text = "21234";
+        // Charts drawn across the whole width, as after a few hours of reports.
+        while (m.state.chart_column < 630) {
+            m.state.reply_buffer = rivo::testing::typical_status_screen().text();
+            m.state.chart_column += 0.25f;
+            m.state.reply_complete = 0;
+            rivo::status_update(m);
+        }
+    }
+    rivo::Screen screen;
+    rivo::testing::FakeClock clock;
+    rivo::testing::FakeSerialLine serial{clock};
+    rivo::testing::FakeConsole console;
+    rivo::testing::FakeFiles files{clock};
+    rivo::Host host{screen, serial, clock, console, files};
+    rivo::Monitor m{host};
+};
+
+void EncodePicture(benchmark::State& state) {
+    DrawnMonitor drawn;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string png = rivo::encode_png(drawn.screen);
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(EncodePicture)->Unit(benchmark::kMillisecond);
+
+void WholeSnapshot(benchmark::State& state) {
+    DrawnMonitor drawn;
+    rivo::StatusReport report;
+    report.number = 1000;
+    report.receiver_time = "2026-12-21 04:30:07 UTC";
+    report.status_code = 4;
+    report.status_word = " LOCKED";
+    report.track_text = " 8";
+    report.view_text = "11";
+    rivo::SnapshotStore store;
+    for (auto _ : state) {
+        store.publish(rivo::make_web_snapshot(report, drawn.screen));
+    }
+}
+BENCHMARK(WholeSnapshot)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "out/snapshot_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <stdexcept>
+#include <utility>
+
+namespace rivo {
+
+namespace {
+
+// "dir/name.png" -> "dir/.name.png.tmp": the same folder (a rename never crosses file
+// systems), hidden from listings and globs of *.png.
+std::string temporary_path_for(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, name_at) + "." + path.substr(name_at) + ".tmp";
+}
+
+[[noreturn]] void fail(const std::string& path, int cause) {
+    throw std::runtime_error("cannot write snapshot " + path + ": " + std::strerror(cause));
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+SnapshotFile::SnapshotFile(std::string path, std::ostream& errors)
+    : path_(std::move(path)), temporary_path_(temporary_path_for(path_)), errors_(errors) {}
+
+void SnapshotFile::check_writable() const {
+    Descriptor file(
+        ::open(temporary_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0) fail(path_, errno);
+    ::unlink(temporary_path_.c_str());
+}
+
+void SnapshotFile::replace(std::string_view bytes) const {
+    Descriptor file(
+        ::open(temporary_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0) fail(path_, errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            const int cause = wrote < 0 ? errno : ENOSPC;
+            ::unlink(temporary_path_.c_str());
+            fail(path_, cause);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    // close() is where a full or failing disk may first say so.
+    if (::close(file.release()) != 0) {
+        const int cause = errno;
+        ::unlink(temporary_path_.c_str());
+        fail(path_, cause);
+    }
+    if (::rename(temporary_path_.c_str(), path_.c_str()) != 0) {
+        const int cause = errno;
+        ::unlink(temporary_path_.c_str());
+        fail(path_, cause);
+    }
+}
+
+bool SnapshotFile::write(std::string_view bytes) {
+    try {
+        replace(bytes);
+    } catch (const std::runtime_error& failure) {
+        if (failed_++ == 0) {
+            errors_ << "rivo-monitor: " << failure.what()
+                    << " (the monitor goes on; snapshots are tried again with each report)\n";
+        }
+        return false;
+    }
+    if (failed_ > 0) {
+        errors_ << "rivo-monitor: snapshot " << path_ << " written again; " << failed_
+                << (failed_ == 1 ? " snapshot was" : " snapshots were") << " missed\n";
+        failed_ = 0;
+    }
+    return true;
+}
+
+}  // namespace rivo

@@ -1,0 +1,61 @@
+# Shared by the end-to-end cases of the headless monitor and its HTTP view (sourced after
+# lib.sh): the monitor started with no display at all, and the view's address it names.
+here_web=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+url=""
+
+# start_headless ARGS...: rivo-monitor --headless ARGS in the working folder, with DISPLAY and
+# WAYLAND_DISPLAY unset, so nothing could open a window even if it tried.
+start_headless() {
+    (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY "$RIVO_MONITOR" --headless "$@") \
+        >"$out/monitor.out" 2>"$out/monitor.err" &
+    monitor_pid=$!
+}
+
+# wait_view: until the monitor says where its HTTP view listens (asked for on port 0); sets url.
+wait_view() {
+    local deadline=$((SECONDS + 20))
+    while [ $SECONDS -lt $deadline ]; do
+        url=$(sed -n 's|^rivo-monitor: HTTP view at \(http://.*\)/$|\1|p' "$out/monitor.err")
+        [ -n "$url" ] && return 0
+        kill -0 "$monitor_pid" 2>/dev/null || { cat "$out/monitor.err"; fail "rivo-monitor ended early"; }
+        sleep 0.05
+    done
+    fail "rivo-monitor did not say where its HTTP view is"
+}
+
+web_check() { python3 "$here_web/web_check.py" "$@"; }
+
+# stop_monitor SIGNAL: sends it and waits (at most 1 s) for the monitor to end; sets
+# monitor_status and stop_s.
+stop_monitor() {
+    local started
+    started=$(now_s)
+    kill -"$1" "$monitor_pid"
+    local deadline=$((SECONDS + 5))
+    while kill -0 "$monitor_pid" 2>/dev/null; do
+        [ $SECONDS -lt "$deadline" ] || fail "rivo-monitor did not end after SIG$1"
+        sleep 0.02
+    done
+    set +e
+    wait "$monitor_pid"
+    monitor_status=$?
+    set -e
+    monitor_pid=""
+    stop_s=$(awk -v a="$started" -v b="$(now_s)" 'BEGIN { printf "%.3f", b - a }')
+    say "SIG$1 ended rivo-monitor after $stop_s s with status $monitor_status"
+    awk -v s="$stop_s" 'BEGIN { exit !(s < 1.0) }' || fail "SIG$1 took $stop_s s, not under a second"
+}
+
+# socket_kinds PID: the kinds of the process's open sockets, one a line (tcp, tcp6, udp, udp6,
+# or other for sockets of no IP kind, such as the X display's).
+socket_kinds() {
+    local inode kind
+    for inode in $(ls -l "/proc/$1/fd" 2>/dev/null | sed -n 's/.*socket:\[\([0-9]*\)\]$/\1/p'); do
+        kind=other
+        for table in tcp tcp6 udp udp6; do
+            awk -v i="$inode" 'NR > 1 && $10 == i { found = 1 } END { exit !found }' \
+                "/proc/net/$table" && kind=$table
+        done
+        echo "$kind"
+    done
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# A real Prometheus server scrapes /metrics of a headless monitor, and a query of its API gives
+# the monitor's lock state; promtool finds nothing wrong with the metrics.
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/web_lib.sh"
+
+start_sim --scenario steady
+write_settings 12
+start_headless --http 127.0.0.1:0
+wait_view
+web_check wait-reports "$url" 1 40
+
+curl -sf "$url/metrics" >"$out/metrics.txt" || fail "no metrics"
+promtool check metrics <"$out/metrics.txt" >"$out/promtool.txt" 2>&1 || {
+    cat "$out/promtool.txt"
+    fail "promtool check metrics found problems"
+}
+say "promtool check metrics: no problems"
+
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+prometheus_port=$(free_port)
+cat >"$out/prometheus.yml" <<YML
+global:
+  scrape_interval: 1s
+  evaluation_interval: 1s
+scrape_configs:
+  - job_name: rivo
+    static_configs:
+      - targets: ['${url#http://}']
+YML
+prometheus --config.file="$out/prometheus.yml" --storage.tsdb.path="$work/tsdb" \
+    --web.listen-address="127.0.0.1:$prometheus_port" >"$out/prometheus.log" 2>&1 &
+prometheus_pid=$!
+stop_prometheus() { kill -TERM "$prometheus_pid" 2>/dev/null || true; wait "$prometheus_pid" 2>/dev/null || true; }
+trap 'stop_prometheus; cleanup' EXIT
+
+# The steady scenario is locked from its second report on: wait until Prometheus has scraped
+# that, then the value must be the monitor's own.
+web_check wait-reports "$url" 2 40
+api="http://127.0.0.1:$prometheus_port/api/v1/query?query=rivo_lock_state"
+answer=""
+deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ]; do
+    answer=$(curl -sf "$api" || true)
+    grep -q '"value":\[[0-9.]*,"4"\]' <<<"$answer" && break
+    kill -0 "$prometheus_pid" 2>/dev/null || { tail "$out/prometheus.log"; fail "prometheus ended"; }
+    sleep 0.5
+done
+echo "$answer" >"$out/query.json"
+say "Prometheus: $answer"
+python3 - "$answer" "$url" <<'PY' || fail "Prometheus does not give the monitor's lock state"
+import json, sys, urllib.request
+answer = json.loads(sys.argv[1])
+result = answer["data"]["result"]
+assert answer["status"] == "success" and len(result) == 1, answer
+scraped = float(result[0]["value"][1])
+shown = json.loads(urllib.request.urlopen(sys.argv[2] + "/status.json").read())["last_report"]["lock_code"]
+assert scraped == shown == 4, (scraped, shown)
+print("rivo_lock_state from Prometheus = %g = the monitor's lock code (locked)" % scraped)
+PY
+stop_monitor TERM
+say "PASS"

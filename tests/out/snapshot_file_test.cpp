@@ -1,0 +1,91 @@
+#include "out/snapshot_file.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace rivo {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct SnapshotFolder : ::testing::Test {
+    SnapshotFolder() {
+        std::string pattern = (fs::temp_directory_path() / "rivo-snapshot.XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+    }
+    ~SnapshotFolder() override { fs::remove_all(folder); }
+    fs::path folder;
+    std::ostringstream errors;
+};
+
+TEST_F(SnapshotFolder, ReplacesTheFileWholeAndLeavesNoTemporaryFileBehind) {
+    const fs::path path = folder / "screen.png";
+    SnapshotFile file(path.string(), errors);
+    file.check_writable();
+    EXPECT_FALSE(fs::exists(path));  // the check leaves nothing
+    std::ifstream reader_of_the_first;
+    ASSERT_TRUE(file.write("first picture"));
+    reader_of_the_first.open(path, std::ios::binary);
+    ASSERT_TRUE(file.write("second"));
+    EXPECT_EQ(contents(path), "second");
+    // A reader that opened the old file still reads it whole: the new one was renamed over it.
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader_of_the_first), {}),
+              "first picture");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
+    EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(SnapshotFolder, RefusesAtStartAFolderThatCannotTakeTheFile) {
+    SnapshotFile file((folder / "missing" / "screen.png").string(), errors);
+    try {
+        file.check_writable();
+        FAIL() << "a missing folder was taken";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_THAT(failure.what(), HasSubstr("cannot write snapshot " + folder.string() +
+                                              "/missing/screen.png: No such file or directory"));
+    }
+}
+
+TEST_F(SnapshotFolder, SaysOnceThatWritingFailsAndHowManyWereMissedWhenItWorksAgain) {
+    const fs::path sub = folder / "www";
+    fs::create_directory(sub);
+    SnapshotFile file((sub / "screen.png").string(), errors);
+    fs::remove_all(sub);  // a removed stick, an unmounted share
+    EXPECT_FALSE(file.write("a"));
+    EXPECT_FALSE(file.write("b"));
+    EXPECT_FALSE(file.write("c"));
+    EXPECT_EQ(file.failed(), 3);
+    fs::create_directory(sub);
+    EXPECT_TRUE(file.write("d"));
+    EXPECT_EQ(contents(sub / "screen.png"), "d");
+    const std::string said = errors.str();
+    EXPECT_THAT(said, HasSubstr("cannot write snapshot"));
+    EXPECT_EQ(said.find("cannot write snapshot"), said.rfind("cannot write snapshot"));  // once
+    EXPECT_THAT(said, HasSubstr("written again; 3 snapshots were missed"));
+}
+
+TEST_F(SnapshotFolder, KeepsTheLastGoodPictureWhenTheDiskIsFull) {
+    // /dev/full takes opens and refuses every write: the file stays as it was.
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const fs::path path = folder / "screen.png";
+    SnapshotFile good(path.string(), errors);
+    ASSERT_TRUE(good.write("good"));
+    fs::create_symlink("/dev/full", folder / ".screen.png.tmp");
+    EXPECT_FALSE(good.write("lost"));
+    EXPECT_EQ(contents(path), "good");
+    EXPECT_THAT(errors.str(), HasSubstr("No space left on device"));
+}
+
+}  // namespace
+}  // namespace rivo
