@@ -1,9 +1,14 @@
 #include "host/platform/sdl_console.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -179,10 +184,21 @@ void SdlConsole::open_graphics() {
     offered_screen_ = nullptr;
     whole_window_due_ = true;
     pacer_ = PresentPacer{};
+    wake_posted_ = false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake_fd_ >= 0) {
+            x11_display_ = info.info.x11.display;
+            x11_fd_ = ConnectionNumber(info.info.x11.display);
+            wake_by_fd_ = true;
+            wakes_taken_ = true;
+        }
+    }
     const Uint32 wake_event = SDL_RegisterEvents(1);
-    if (wake_event != static_cast<Uint32>(-1)) {
+    if (!wakes_taken_ && wake_event != static_cast<Uint32>(-1)) {
         wake_event_ = wake_event;
-        wake_posted_ = false;
         wakes_taken_ = true;
     }
     SDL_StartTextInput();
@@ -238,8 +254,12 @@ void SdlConsole::wait_for_event(double timeout_s) {
         std::this_thread::sleep_for(std::chrono::duration<double>(timeout_s));
         return;
     }
-    // SDL counts whole milliseconds; rounding up never ends a wait early.
+    // Whole milliseconds; rounding up never ends a wait early.
     const int timeout_ms = static_cast<int>(std::ceil(timeout_s * 1000));
+    if (wake_by_fd_) {
+        wait_on_display(timeout_ms);
+        return;
+    }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout_ms) == 0) return;
     take_event(event);
@@ -249,10 +269,38 @@ void SdlConsole::wait_for_event(double timeout_s) {
     }
 }
 
+// Events already read off the connection (Xlib reads them along with the replies a present
+// waits for) or already in SDL's queue are taken at once; otherwise the wait sleeps on the
+// connection and the wake, and SDL is asked only when the connection has something.
+void SdlConsole::wait_on_display(int timeout_ms) {
+    auto* display = static_cast<Display*>(x11_display_);
+    XFlush(display);  // nothing to write as a rule: no call to the server then
+    // A wait of no time is a look: it also turns a signal SDL caught into its quit event.
+    bool look = timeout_ms == 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
+                XEventsQueued(display, QueuedAlready) > 0;
+    if (!look) {
+        pollfd fds[2] = {{x11_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeout_ms);
+        if (ready > 0 && fds[1].revents != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wake_fd_, &count, sizeof count);
+            wake_posted_ = false;
+        }
+        // A signal (SIGINT, SIGTERM) becomes SDL's quit event at its next look.
+        look = (ready > 0 && fds[0].revents != 0) || (ready < 0 && errno == EINTR);
+    }
+    if (look) pump_events();
+}
+
 void SdlConsole::wake() {
     if (!wakes_taken_) return;
-    // One event on its way is enough: the wait that takes it drains the line.
+    // One wake on its way is enough: the wait that takes it drains the line.
     if (wake_posted_.exchange(true)) return;
+    if (wake_by_fd_) {
+        const std::uint64_t one = 1;
+        if (::write(wake_fd_, &one, sizeof one) != sizeof one) wake_posted_ = false;
+        return;
+    }
     SDL_Event event{};
     event.type = wake_event_;
     if (SDL_PushEvent(&event) != 1) wake_posted_ = false;
@@ -312,6 +360,11 @@ void SdlConsole::discard_keys() {
 
 void SdlConsole::restore() {
     wakes_taken_ = false;
+    wake_by_fd_ = false;
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+    wake_fd_ = -1;
+    x11_display_ = nullptr;
+    x11_fd_ = -1;
     if (window_ != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
@@ -332,7 +385,7 @@ void SdlConsole::pump_events() {
 }
 
 void SdlConsole::take_event(const SDL_Event& event) {
-    if (wakes_taken_ && event.type == wake_event_) {
+    if (wakes_taken_ && !wake_by_fd_ && event.type == wake_event_) {
         wake_posted_ = false;
         return;
     }

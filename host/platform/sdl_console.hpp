@@ -47,8 +47,10 @@ class SdlConsole : public Console {
     // screen count, never one that draws into memory.
     void open_graphics() override;
     void present(const Screen& screen) override;
-    // Waits in SDL's own event wait, which sleeps on the window system's connection; wake()
-    // posts an event of our own to end it. Without a window it only sleeps.
+    // On X11 sleeps in poll() on the display connection and an eventfd that wake() writes, and
+    // asks SDL for events only when the connection has some: SDL's own wait reads the
+    // connection a dozen times each time round. Under other drivers it waits in SDL's own wait,
+    // which wake() ends with an event of our own. Without a window it only sleeps.
     void wait_for_event(double timeout_s) override;
     void wake() override;
     std::string poll_key() override;
@@ -61,6 +63,7 @@ class SdlConsole : public Console {
 
   private:
     void pump_events();
+    void wait_on_display(int timeout_ms);
     void take_event(const SDL_Event& event);
     void take_key(const SDL_Keysym& key);
     void take_text(const char* utf8);
@@ -85,7 +88,11 @@ class SdlConsole : public Console {
     bool whole_window_due_ = true;
     std::deque<std::string> keys_;
     bool close_requested_ = false;
-    bool extending_held_ = false;           // Alt, Ctrl or Super, as of the last key event
+    bool extending_held_ = false;  // Alt, Ctrl or Super, as of the last key event
+    void* x11_display_ = nullptr;  // the window's X11 Display, when it has one
+    int x11_fd_ = -1;              // its connection
+    int wake_fd_ = -1;             // an eventfd: wake() writes it, the X11 wait polls it
+    std::atomic<bool> wake_by_fd_{false};
     std::uint32_t wake_event_ = 0;          // our event type, registered with SDL
     std::atomic<bool> wakes_taken_{false};  // SDL is up to take wake events
     std::atomic<bool> wake_posted_{false};  // one wake event is on its way: no need for more

@@ -2,6 +2,8 @@
 
 #include <linux/serial.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -80,7 +82,14 @@ void TermiosSerialLine::open(const std::string& device_string) {
     reset_overrun_count();
     stopping_ = false;
     connected_ = true;
+    // The reader takes no signals: SIGINT and SIGTERM go to the main thread, whose wait they cut
+    // short, so that the window system's library turns them into its quit event at once.
+    sigset_t all{};
+    sigset_t before{};
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     thread_ = std::thread([this] { run_reader(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void TermiosSerialLine::close() {
