@@ -12,6 +12,7 @@
 
 #include "sim/receiver.hpp"
 #include "tests/support/monitor_harness.hpp"
+#include "tests/support/same_run.hpp"
 #include "tests/support/sim_link.hpp"
 
 namespace rivo {
@@ -46,16 +47,7 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTiming) {
     MonitorHarness watched(12 * 3600.0, options);
     run_against_the_model(watched);
 
-    ASSERT_EQ(plain.serial.written().size(), watched.serial.written().size());
-    for (std::size_t i = 0; i < plain.serial.written().size(); ++i) {
-        ASSERT_EQ(plain.serial.written()[i].byte, watched.serial.written()[i].byte) << i;
-        ASSERT_EQ(plain.serial.written()[i].time_s, watched.serial.written()[i].time_s) << i;
-    }
-    EXPECT_TRUE(std::equal(plain.screen.pixels(),
-                           plain.screen.pixels() + kScreenWidth * kScreenHeight,
-                           watched.screen.pixels()));
-    for (int row = 1; row <= 30; ++row)
-        EXPECT_EQ(plain.screen.row_text(row), watched.screen.row_text(row));
+    EXPECT_EQ(testing::first_difference(plain, watched), "");
     EXPECT_EQ(plain.monitor.reports_drawn, watched.monitor.reports_drawn);
     EXPECT_GT(plain.monitor.reports_drawn, 20);
 
