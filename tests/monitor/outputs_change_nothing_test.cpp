@@ -63,7 +63,7 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTiming) {
 }
 
 // A reader that leaves the data log's pipe (`rivo-monitor --log - | head`) makes a failed write
-// like any other: said once, and the monitor polls on exactly as the plain one does. Without
+// like any other: said once, and the monitor polls and draws exactly as the plain one does. Without
 // options SIGPIPE keeps its default. In a child process, since standard output and the signal's
 // action belong to the whole process.
 TEST(Outputs, AReaderLeavingTheLogsPipeNeitherStopsNorSlowsTheMonitor) {
@@ -93,14 +93,11 @@ TEST(Outputs, AReaderLeavingTheLogsPipeNeitherStopsNorSlowsTheMonitor) {
         const std::size_t first = said.find(failure);
         const bool said_once =
             first != std::string::npos && said.find(failure, first + 1) == std::string::npos;
-        bool same_wire = plain.serial.written().size() == piped.serial.written().size();
-        for (std::size_t i = 0; same_wire && i < plain.serial.written().size(); ++i) {
-            same_wire = plain.serial.written()[i].byte == piped.serial.written()[i].byte &&
-                        plain.serial.written()[i].time_s == piped.serial.written()[i].time_s;
-        }
+        const std::string difference = testing::first_difference(plain, piped);
+        std::fputs(difference.c_str(), stderr);
         const bool drew = piped.monitor.reports_drawn == plain.monitor.reports_drawn &&
                           piped.monitor.reports_drawn > 20;
-        std::_Exit(said_once && same_wire && drew ? 0 : 3);
+        std::_Exit(said_once && difference.empty() && drew ? 0 : 3);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
                 "cannot write the data log on standard output \\(Broken pipe\\)");
