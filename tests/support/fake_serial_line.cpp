@@ -60,16 +60,19 @@ void FakeSerialLine::wait_for_bytes(Clock& clock, double timeout_s) {
     deliver_due();
     // Like the real line: woken by the next line end to arrive that wakes, or when the queue
     // would be half full. Bytes already waiting do not end the wait (a character pause leaves
-    // them).
+    // them). A byte is delivered no sooner than every byte scripted before it (a script may put
+    // bytes due now behind paced ones still to come), so the wait ends when that is.
     double wait_s = timeout_s;
     std::size_t count = queue_.size();
     LineEndWake rule = wake_rule_;
+    double delivered_at_s = clock.monotonic_s();
     for (const Incoming& in : incoming_) {
+        delivered_at_s = std::max(delivered_at_s, in.at_s);
         if (count >= ReceiveQueue::kCapacity) continue;  // would be dropped
         ++count;
         if (rule.feed(as_read(in)) || count >= ReceiveQueue::kWakeBytes) {
             // At least a little: a wait must always move fake time on.
-            wait_s = std::min(wait_s, std::max(in.at_s - clock.monotonic_s(), 1e-6));
+            wait_s = std::min(wait_s, std::max(delivered_at_s - clock.monotonic_s(), 1e-6));
             break;
         }
     }
