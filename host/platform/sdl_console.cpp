@@ -274,7 +274,10 @@ void SdlConsole::wait_for_event(double timeout_s) {
 // connection and the wake, and SDL is asked only when the connection has something.
 void SdlConsole::wait_on_display(int timeout_ms) {
     auto* display = static_cast<Display*>(x11_display_);
-    XFlush(display);  // nothing to write as a rule: no call to the server then
+    // Requests SDL made while taking events may still sit in Xlib's buffer; a present flushes
+    // its own (it waits for the server). Flushing an empty buffer still reads the connection.
+    if (flush_due_) XFlush(display);
+    flush_due_ = false;
     // A wait of no time is a look: it also turns a signal SDL caught into its quit event.
     bool look = timeout_ms == 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
                 XEventsQueued(display, QueuedAlready) > 0;
@@ -380,6 +383,7 @@ void SdlConsole::restore() {
 
 void SdlConsole::pump_events() {
     if (!sdl_started_) return;
+    flush_due_ = true;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) take_event(event);
 }

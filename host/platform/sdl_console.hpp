@@ -93,7 +93,8 @@ class SdlConsole : public Console {
     int x11_fd_ = -1;              // its connection
     int wake_fd_ = -1;             // an eventfd: wake() writes it, the X11 wait polls it
     std::atomic<bool> wake_by_fd_{false};
-    std::uint32_t wake_event_ = 0;          // our event type, registered with SDL
+    bool flush_due_ = true;         // events were taken since the last wait: flush before sleeping
+    std::uint32_t wake_event_ = 0;  // our event type, registered with SDL
     std::atomic<bool> wakes_taken_{false};  // SDL is up to take wake events
     std::atomic<bool> wake_posted_{false};  // one wake event is on its way: no need for more
 };
