@@ -1,5 +1,7 @@
 #include "app/outputs.hpp"
 
+#include <csignal>
+
 #include "out/reopen_signal.hpp"
 
 namespace rivo {
@@ -19,6 +21,10 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, Clock& clock, std:
     if (reopenable(options.log_path) || reopenable(options.record_path)) {
         out::reopen_files_on_hangup();
     }
+    // A reader that goes away (`--log - | head`, a FIFO whose reader ends) makes a write fail
+    // as a full disk does: said once and counted, never the end of the monitor, which SIGPIPE's
+    // default action would be. Without an option that writes, SIGPIPE keeps that default.
+    if (log_file_ || record_file_) std::signal(SIGPIPE, SIG_IGN);
 }
 
 SerialLine& MonitorOutputs::line(SerialLine& real) {

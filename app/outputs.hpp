@@ -13,7 +13,8 @@ namespace rivo {
 
 // The files the command line asked for, opened before anything else happens, so that a file
 // that cannot be opened ends the program before the window opens or the port is touched.
-// With no such option nothing is opened, nothing is wrapped and SIGHUP keeps its default.
+// With no such option nothing is opened, nothing is wrapped, and SIGHUP and SIGPIPE keep their
+// defaults.
 class MonitorOutputs {
   public:
     // Throws std::runtime_error naming the file that cannot be opened.

@@ -10,6 +10,7 @@
 #include "display/status_update.hpp"
 #include "host/png_writer.hpp"
 #include "tests/support/display_monitor.hpp"
+#include "tests/support/picture_compare.hpp"
 #include "tests/support/status_screen_text.hpp"
 
 namespace rivo {
@@ -103,22 +104,11 @@ TEST(GoldenScreen, FrameAndFiftyReportsWithOneScrollMatchTheFixturePixelForPixel
         write_png(d.screen, actual);
         FAIL() << error.what() << "; actual picture written to " << actual;
     }
-    bool same = expected.width == kScreenWidth && expected.height == kScreenHeight &&
-                expected.palette.size() >= 16;
-    int mismatches = 0;
-    if (same) {
-        for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
-            mismatches += expected.indices[static_cast<std::size_t>(i)] != d.screen.pixels()[i];
-        }
-        for (int i = 0; i < 16; ++i) {
-            const Rgb a = expected.palette[static_cast<std::size_t>(i)];
-            const Rgb b = d.screen.rgb(i);
-            same = same && a.red == b.red && a.green == b.green && a.blue == b.blue;
-        }
-    }
-    if (!same || mismatches != 0) {
+    const int differing = testing::differing_pixels(expected, d.screen);
+    if (differing != 0) {
         write_png(d.screen, actual);
-        ADD_FAILURE() << mismatches << " pixels differ" << (same ? "" : ", size or palette differs")
+        ADD_FAILURE() << (differing < 0 ? std::string("size or palette differs")
+                                        : std::to_string(differing) + " pixels differ")
                       << "; actual picture written to " << actual;
     }
 }

@@ -5,11 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
 
-start_sim --scenario satellites
-write_settings 12
-start_headless --http 127.0.0.1:0
-wait_view
-web_check wait-reports "$url" 1 40
+serve_scenario satellites
 web_check browser "$url" "$out" || fail "the browser did not show the picture exactly"
 stop_monitor TERM
 say "PASS"

@@ -25,25 +25,27 @@ wait_view() {
 
 web_check() { python3 "$here_web/web_check.py" "$@"; }
 
-# stop_monitor SIGNAL: sends it and waits (at most 1 s) for the monitor to end; sets
-# monitor_status and stop_s.
+# stop_monitor SIGNAL: sends it and waits for the monitor to end, which must take under a
+# second; sets monitor_status and stop_s.
 stop_monitor() {
     local started
     started=$(now_s)
     kill -"$1" "$monitor_pid"
-    local deadline=$((SECONDS + 5))
-    while kill -0 "$monitor_pid" 2>/dev/null; do
-        [ $SECONDS -lt "$deadline" ] || fail "rivo-monitor did not end after SIG$1"
-        sleep 0.02
-    done
-    set +e
-    wait "$monitor_pid"
-    monitor_status=$?
-    set -e
-    monitor_pid=""
+    wait_monitor_exit 5
     stop_s=$(awk -v a="$started" -v b="$(now_s)" 'BEGIN { printf "%.3f", b - a }')
     say "SIG$1 ended rivo-monitor after $stop_s s with status $monitor_status"
     awk -v s="$stop_s" 'BEGIN { exit !(s < 1.0) }' || fail "SIG$1 took $stop_s s, not under a second"
+}
+
+# serve_scenario SCENARIO [ARGS...]: rivo-sim playing SCENARIO, and a headless monitor serving
+# its view on a free port (with ARGS), once it has drawn its first report; sets url.
+serve_scenario() {
+    start_sim --scenario "$1"
+    shift
+    write_settings 12
+    start_headless --http 127.0.0.1:0 "$@"
+    wait_view
+    web_check wait-reports "$url" 1 40
 }
 
 # socket_kinds PID: the kinds of the process's open sockets, one a line (tcp, tcp6, udp, udp6,

@@ -6,11 +6,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
 
-start_sim --scenario steady
-write_settings 12
-start_headless --http 127.0.0.1:0
-wait_view
-web_check wait-reports "$url" 1 40
+serve_scenario steady
 # Under AddressSanitizer freed memory stays in quarantine, so memory is judged in plain builds.
 if ldd "$RIVO_MONITOR" | grep -q libasan; then export RIVO_SANITIZED=1; fi
 load_from=$(sim_time)

@@ -4,11 +4,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
 
-start_sim --scenario steady
-write_settings 12
-start_headless --http 127.0.0.1:0
-wait_view
-web_check wait-reports "$url" 1 40
+serve_scenario steady
 
 curl -sf "$url/metrics" >"$out/metrics.txt" || fail "no metrics"
 promtool check metrics <"$out/metrics.txt" >"$out/promtool.txt" 2>&1 || {

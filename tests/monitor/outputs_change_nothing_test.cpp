@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "sim/receiver.hpp"
 #include "tests/support/monitor_harness.hpp"
+#include "tests/support/same_run.hpp"
 #include "tests/support/sim_link.hpp"
 
 namespace rivo {
@@ -43,16 +47,7 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTiming) {
     MonitorHarness watched(12 * 3600.0, options);
     run_against_the_model(watched);
 
-    ASSERT_EQ(plain.serial.written().size(), watched.serial.written().size());
-    for (std::size_t i = 0; i < plain.serial.written().size(); ++i) {
-        ASSERT_EQ(plain.serial.written()[i].byte, watched.serial.written()[i].byte) << i;
-        ASSERT_EQ(plain.serial.written()[i].time_s, watched.serial.written()[i].time_s) << i;
-    }
-    EXPECT_TRUE(std::equal(plain.screen.pixels(),
-                           plain.screen.pixels() + kScreenWidth * kScreenHeight,
-                           watched.screen.pixels()));
-    for (int row = 1; row <= 30; ++row)
-        EXPECT_EQ(plain.screen.row_text(row), watched.screen.row_text(row));
+    EXPECT_EQ(testing::first_difference(plain, watched), "");
     EXPECT_EQ(plain.monitor.reports_drawn, watched.monitor.reports_drawn);
     EXPECT_GT(plain.monitor.reports_drawn, 20);
 
@@ -65,6 +60,47 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTiming) {
     EXPECT_GT(fs::file_size(folder / "session.txt"), 30000u);
     EXPECT_EQ(plain.errors.str(), watched.errors.str());
     fs::remove_all(folder);
+}
+
+// A reader that leaves the data log's pipe (`rivo-monitor --log - | head`) makes a failed write
+// like any other: said once, and the monitor polls and draws exactly as the plain one does. Without
+// options SIGPIPE keeps its default. In a child process, since standard output and the signal's
+// action belong to the whole process.
+TEST(Outputs, AReaderLeavingTheLogsPipeNeitherStopsNorSlowsTheMonitor) {
+    const auto run = [] {
+        std::signal(SIGPIPE, SIG_DFL);  // as a fresh program has it (other tests here change it)
+        MonitorHarness plain;
+        struct sigaction action {};
+        ::sigaction(SIGPIPE, nullptr, &action);
+        if (action.sa_handler != SIG_DFL) {
+            std::fputs("the plain monitor changed SIGPIPE's action\n", stderr);
+            std::_Exit(1);
+        }
+        run_against_the_model(plain);
+
+        int pipe_fds[2];
+        if (::pipe(pipe_fds) != 0 || ::dup2(pipe_fds[1], STDOUT_FILENO) < 0) std::_Exit(2);
+        ::close(pipe_fds[0]);  // the reader is gone before the first row
+        ::close(pipe_fds[1]);
+        MonitorOptions options;
+        options.log_path = "-";
+        MonitorHarness piped(12 * 3600.0, options);
+        run_against_the_model(piped);
+
+        const std::string said = piped.errors.str();
+        std::fputs(said.c_str(), stderr);
+        const std::string failure = "cannot write the data log on standard output";
+        const std::size_t first = said.find(failure);
+        const bool said_once =
+            first != std::string::npos && said.find(failure, first + 1) == std::string::npos;
+        const std::string difference = testing::first_difference(plain, piped);
+        std::fputs(difference.c_str(), stderr);
+        const bool drew = piped.monitor.reports_drawn == plain.monitor.reports_drawn &&
+                          piped.monitor.reports_drawn > 20;
+        std::_Exit(said_once && difference.empty() && drew ? 0 : 3);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
+                "cannot write the data log on standard output \\(Broken pipe\\)");
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
+#include "tests/support/named_cases.hpp"
+
 namespace rivo {
 namespace {
 
@@ -11,6 +16,10 @@ struct EscapeCase {
     std::string html;
     std::string json;
 };
+
+void PrintTo(const EscapeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TextFromTheLine : public ::testing::TestWithParam<EscapeCase> {};
 
@@ -33,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"\\u0000\\u001b\\u007f\""},
         EscapeCase{"HighBytesAsTheirCharacters", "\xb0\xff", "&#xB0;&#xFF;", "\"\\u00b0\\u00ff\""},
         EscapeCase{"Empty", "", "", "\"\""}),
-    [](const auto& info) { return info.param.name; });
+    testing::CaseName());
 
 }  // namespace
 }  // namespace rivo
