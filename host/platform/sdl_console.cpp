@@ -194,6 +194,10 @@ void SdlConsole::open_graphics() {
             x11_fd_ = ConnectionNumber(info.info.x11.display);
             wake_by_fd_ = true;
             wakes_taken_ = true;
+            // SDL notes SIGINT and SIGTERM only for its next look at events, and this wait
+            // looks only when the connection or the eventfd has something: the signals write
+            // the eventfd too, and hand on to SDL's handler, which makes its quit event.
+            stop_signals_ = std::make_unique<StopSignals>(wake_fd_);
         }
     }
     const Uint32 wake_event = SDL_RegisterEvents(1);
@@ -353,7 +357,7 @@ std::string SdlConsole::poll_key() {
 
 // The events are looked at by poll_key() and wait_for_event(), which every waiting loop calls.
 bool SdlConsole::close_requested() {
-    return close_requested_;
+    return close_requested_ || (stop_signals_ != nullptr && StopSignals::requested());
 }
 
 void SdlConsole::discard_keys() {
@@ -362,6 +366,7 @@ void SdlConsole::discard_keys() {
 }
 
 void SdlConsole::restore() {
+    stop_signals_.reset();  // before SDL_Quit, which gives back the handlers SDL took
     wakes_taken_ = false;
     wake_by_fd_ = false;
     if (wake_fd_ >= 0) ::close(wake_fd_);
