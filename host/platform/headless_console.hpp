@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/console.hpp"
+#include "host/platform/stop_signals.hpp"
 
 namespace rivo {
 
@@ -27,6 +29,10 @@ class HeadlessConsole : public Console {
     void discard_keys() override {}
     void restore() override {}
     bool has_window() const override { return false; }
+
+  private:
+    int wake_fd_;  // an eventfd: wake() and the stop signals write it, the wait polls it
+    std::unique_ptr<StopSignals> stop_signals_;
 };
 
 }  // namespace rivo

@@ -194,6 +194,10 @@ void SdlConsole::open_graphics() {
             x11_fd_ = ConnectionNumber(info.info.x11.display);
             wake_by_fd_ = true;
             wakes_taken_ = true;
+            // SDL notes SIGINT and SIGTERM only for its next look at events, and this wait
+            // looks only when the connection or the eventfd has something: the signals write
+            // the eventfd too, and hand on to SDL's handler, which makes its quit event.
+            stop_signals_ = std::make_unique<StopSignals>(wake_fd_);
         }
     }
     const Uint32 wake_event = SDL_RegisterEvents(1);
@@ -274,7 +278,10 @@ void SdlConsole::wait_for_event(double timeout_s) {
 // connection and the wake, and SDL is asked only when the connection has something.
 void SdlConsole::wait_on_display(int timeout_ms) {
     auto* display = static_cast<Display*>(x11_display_);
-    XFlush(display);  // nothing to write as a rule: no call to the server then
+    // Requests SDL made while taking events may still sit in Xlib's buffer; a present flushes
+    // its own (it waits for the server). Flushing an empty buffer still reads the connection.
+    if (flush_due_) XFlush(display);
+    flush_due_ = false;
     // A wait of no time is a look: it also turns a signal SDL caught into its quit event.
     bool look = timeout_ms == 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
                 XEventsQueued(display, QueuedAlready) > 0;
@@ -350,7 +357,7 @@ std::string SdlConsole::poll_key() {
 
 // The events are looked at by poll_key() and wait_for_event(), which every waiting loop calls.
 bool SdlConsole::close_requested() {
-    return close_requested_;
+    return close_requested_ || (stop_signals_ != nullptr && StopSignals::requested());
 }
 
 void SdlConsole::discard_keys() {
@@ -359,6 +366,7 @@ void SdlConsole::discard_keys() {
 }
 
 void SdlConsole::restore() {
+    stop_signals_.reset();  // before SDL_Quit, which gives back the handlers SDL took
     wakes_taken_ = false;
     wake_by_fd_ = false;
     if (wake_fd_ >= 0) ::close(wake_fd_);
@@ -380,6 +388,7 @@ void SdlConsole::restore() {
 
 void SdlConsole::pump_events() {
     if (!sdl_started_) return;
+    flush_due_ = true;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) take_event(event);
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "host/console.hpp"
 #include "host/platform/present_pacer.hpp"
 #include "host/platform/screen_pixels.hpp"
+#include "host/platform/stop_signals.hpp"
 #include "host/screen.hpp"
 
 struct SDL_Window;
@@ -54,7 +56,8 @@ class SdlConsole : public Console {
     void wait_for_event(double timeout_s) override;
     void wake() override;
     std::string poll_key() override;
-    bool close_requested() override;  // as of the last look at the window's events
+    // As of the last look at the window's events; on X11 also at once after SIGINT or SIGTERM.
+    bool close_requested() override;
     void discard_keys() override;
     void restore() override;
 
@@ -91,9 +94,11 @@ class SdlConsole : public Console {
     bool extending_held_ = false;  // Alt, Ctrl or Super, as of the last key event
     void* x11_display_ = nullptr;  // the window's X11 Display, when it has one
     int x11_fd_ = -1;              // its connection
-    int wake_fd_ = -1;             // an eventfd: wake() writes it, the X11 wait polls it
+    int wake_fd_ = -1;  // an eventfd: wake() and the stop signals write it, the X11 wait polls it
+    std::unique_ptr<StopSignals> stop_signals_;  // on X11, while the window is open
     std::atomic<bool> wake_by_fd_{false};
-    std::uint32_t wake_event_ = 0;          // our event type, registered with SDL
+    bool flush_due_ = true;         // events were taken since the last wait: flush before sleeping
+    std::uint32_t wake_event_ = 0;  // our event type, registered with SDL
     std::atomic<bool> wakes_taken_{false};  // SDL is up to take wake events
     std::atomic<bool> wake_posted_{false};  // one wake event is on its way: no need for more
 };

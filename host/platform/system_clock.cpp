@@ -20,10 +20,14 @@ constexpr double kLongestSleep_s = 86400;
 double SystemClock::exact_seconds_since_midnight() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    const time_t seconds = now.tv_sec;
-    if (localtime_r(&seconds, &local) == nullptr) return 0;
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec * 1e-9;
+    if (now.tv_sec != local_second_) {
+        tm local{};
+        const time_t seconds = now.tv_sec;
+        if (localtime_r(&seconds, &local) == nullptr) return 0;
+        local_second_ = now.tv_sec;
+        local_day_s_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+    }
+    return local_day_s_ + now.tv_nsec * 1e-9;
 }
 
 double SystemClock::seconds_since_midnight() {
@@ -32,7 +36,12 @@ double SystemClock::seconds_since_midnight() {
 }
 
 std::string SystemClock::time_text() {
-    return time_text_for(exact_seconds_since_midnight());
+    const double second = std::floor(exact_seconds_since_midnight() + 0.5);
+    if (second != text_second_) {
+        text_ = time_text_for(second);
+        text_second_ = second;
+    }
+    return text_;
 }
 
 double SystemClock::monotonic_s() {

@@ -16,6 +16,15 @@ class SystemClock : public Clock {
 
   private:
     double exact_seconds_since_midnight();
+
+    // The character pause reads the time of day several times a second: the local time of the
+    // last whole second read and the text of the last second shown are kept, so that a reading
+    // within the same second needs neither localtime_r nor formatting. The monitor's thread
+    // alone reads them.
+    long long local_second_ = -1;  // the system time's whole second last converted
+    double local_day_s_ = 0;       // its local seconds since midnight
+    double text_second_ = -1;      // the rounded second time_text_ shows
+    std::string text_;
 };
 
 }  // namespace rivo

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/failure.hpp"
@@ -181,6 +183,47 @@ TEST(SdlConsole, ClosingTheWindowOrQuittingIsSeenAtTheNextLookAtEvents) {
             return {};
         });
     }
+}
+
+// The one wait ends for a wake from another thread (also one that came before it), and for a
+// window event; the timeouts are far longer than any of this takes, so only a wait that missed
+// its end would reach them.
+std::string wait_ends_for_wakes_and_window_events() {
+    SdlConsole console;
+    console.open_graphics();
+    using Steady = std::chrono::steady_clock;
+    const auto waited_s = [&] {
+        const auto start = Steady::now();
+        console.wait_for_event(60);
+        return std::chrono::duration<double>(Steady::now() - start).count();
+    };
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        console.wake();
+    });
+    const double woken_s = waited_s();
+    waker.join();
+    if (woken_s > 30) return "a wake from another thread did not end the wait";
+    console.wake();
+    if (waited_s() > 30) return "a wake before the wait did not end it";
+    if (!push_window_close()) return "cannot push";
+    if (waited_s() > 30) return "closing the window did not end the wait";
+    if (!console.close_requested()) return "the wait did not take the close request";
+    return {};
+}
+
+TEST(SdlConsole, TheWaitEndsForAWakeFromAnyThreadAndForAWindowEvent) {
+    expect_in_child([] {
+        use_dummy_driver();
+        return wait_ends_for_wakes_and_window_events();
+    });
+}
+
+// On a display the wait sleeps on the window system's connection instead.
+TEST(SdlConsole, OnADisplayTheWaitEndsForAWakeAndForAWindowEventToo) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
+    expect_in_child(wait_ends_for_wakes_and_window_events);
 }
 
 TEST(SdlConsole, DiscardingKeysDropsWhatWasTypedSoFar) {

@@ -5,8 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "host/device_string.hpp"
 #include "host/failure.hpp"
@@ -69,6 +71,22 @@ TEST_F(SerialLineOverPty, CarriesBytesBothWaysUnchanged) {
 
     line.write(":SYST:STAT?\r");
     EXPECT_EQ(pty.read(12, 2s), ":SYST:STAT?\r");
+}
+
+// The reader wakes the main loop at the line end after a prompt, not for every line of a reply:
+// the bytes before it wait in the queue all the same.
+TEST_F(SerialLineOverPty, WakesAtTheLineEndAfterAPromptAndHoldsEverythingElse) {
+    std::atomic<int> wakes{0};
+    line.set_wake([&] { ++wakes; }, {"scpi>", "E-113>"});
+    open_line();
+    const std::string reply = "line one\r\nline two\r\nscpi>";
+    pty.write(reply);
+    ASSERT_TRUE(eventually([&] { return line.bytes_waiting() == reply.size(); }));
+    std::this_thread::sleep_for(100ms);  // past the reader's gathering pause
+    EXPECT_EQ(wakes.load(), 0);
+    pty.write(":SYST:STAT?\r\n");
+    EXPECT_TRUE(eventually([&] { return wakes.load() == 1; }));
+    EXPECT_EQ(read_all(line), reply + ":SYST:STAT?\r\n");
 }
 
 // The line settings as the device holds them, read back through the pseudo-terminal (whose
