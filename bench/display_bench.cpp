@@ -8,10 +8,7 @@
 #include "display/screen_frame.hpp"
 #include "display/status_update.hpp"
 #include "host/screen.hpp"
-#include "tests/support/fake_clock.hpp"
-#include "tests/support/fake_console.hpp"
-#include "tests/support/fake_files.hpp"
-#include "tests/support/fake_serial_line.hpp"
+#include "tests/support/display_monitor.hpp"
 #include "tests/support/status_screen_text.hpp"
 
 namespace {
@@ -21,21 +18,13 @@ std::string status_screen() {
     return rivo::testing::typical_status_screen().text();
 }
 
-struct BenchMonitor {
+// The display's fake-host monitor with the real frame drawn and a report in the buffer.
+struct BenchMonitor : rivo::testing::DisplayMonitor {
     BenchMonitor() {
-        m.flow.install_recovery();
         draw_screen_frame(m);
-        m.state.chart_column = 3;
         m.state.efc_text = "21234";
         m.state.reply_buffer = status_screen();
     }
-    rivo::Screen screen;
-    rivo::testing::FakeClock clock;
-    rivo::testing::FakeSerialLine serial{clock};
-    rivo::testing::FakeConsole console;
-    rivo::testing::FakeFiles files{clock};
-    rivo::Host host{screen, serial, clock, console, files};
-    rivo::Monitor m{host};
 };
 
 void StatusUpdateWithoutScroll(benchmark::State& state) {

@@ -9,19 +9,14 @@
 #include "host/png_writer.hpp"
 #include "host/screen.hpp"
 #include "out/web_snapshot.hpp"
-#include "tests/support/fake_clock.hpp"
-#include "tests/support/fake_console.hpp"
-#include "tests/support/fake_files.hpp"
-#include "tests/support/fake_serial_line.hpp"
+#include "tests/support/display_monitor.hpp"
 #include "tests/support/status_screen_text.hpp"
 
 namespace {
 
-struct DrawnMonitor {
+struct DrawnMonitor : rivo::testing::DisplayMonitor {
     DrawnMonitor() {
-        m.flow.install_recovery();
         draw_screen_frame(m);
-        m.state.chart_column = 3;
         m.state.efc_text = "21234";
         // Charts drawn across the whole width, as after a few hours of reports.
         while (m.state.chart_column < 630) {
@@ -31,13 +26,6 @@ struct DrawnMonitor {
             rivo::status_update(m);
         }
     }
-    rivo::Screen screen;
-    rivo::testing::FakeClock clock;
-    rivo::testing::FakeSerialLine serial{clock};
-    rivo::testing::FakeConsole console;
-    rivo::testing::FakeFiles files{clock};
-    rivo::Host host{screen, serial, clock, console, files};
-    rivo::Monitor m{host};
 };
 
 void EncodePicture(benchmark::State& state) {
