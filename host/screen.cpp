@@ -406,16 +406,31 @@ int Screen::cursor_column() const {
 void Screen::print(std::string_view text) {
     const std::size_t room = static_cast<std::size_t>(kTextColumns + 1 - column_);
     if (text.size() > room && column_ != 1) new_line();
+    // The rows of a text row painted on are marked changed once per run of cells on it, not
+    // once per cell: a panel line of 40 characters would otherwise fill the same 16 row marks
+    // 40 times.
+    int painted_row = 0;  // the text row painted on and not yet marked
+    const auto mark_painted = [&] {
+        if (painted_row == 0) return;
+        changed((painted_row - 1) * kCellHeight, painted_row * kCellHeight - 1);
+        painted_row = 0;
+    };
     for (const char byte : text) {
         const auto ch = static_cast<unsigned char>(byte);
         if (ch == '\r') {
+            mark_painted();
             new_line();
             continue;
         }
-        if (column_ > kTextColumns) new_line();
+        if (column_ > kTextColumns) {
+            mark_painted();
+            new_line();
+        }
         paint_cell(row_, column_, ch);
+        painted_row = row_;
         ++column_;
     }
+    mark_painted();
 }
 
 void Screen::print_line(std::string_view text) {
@@ -435,7 +450,6 @@ void Screen::paint_cell(int row, int column, unsigned char ch) {
     const auto index = static_cast<std::size_t>(cell_index(row, column));
     cell_chars_[index] = ch;
     cell_colours_[index] = colour_index(colour_);
-    changed((row - 1) * kCellHeight, row * kCellHeight - 1);
 }
 
 void Screen::new_line() {

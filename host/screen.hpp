@@ -107,7 +107,7 @@ class Screen {
     // Counts one change to pixel rows first_y to last_y (already on the screen).
     void changed(int first_y, int last_y);
     bool plot(int x, int y, int colour);  // on-screen check, then set; true when it changed
-    void paint_cell(int row, int column, unsigned char ch);
+    void paint_cell(int row, int column, unsigned char ch);  // the caller marks the rows changed
     void new_line();
     void scroll_text_window();
 
