@@ -7,8 +7,9 @@
 . "$(dirname "$0")/web_lib.sh"
 
 serve_scenario steady
-# Under AddressSanitizer freed memory stays in quarantine, so memory is judged in plain builds.
-if ldd "$RIVO_MONITOR" | grep -q libasan; then export RIVO_SANITIZED=1; fi
+# Under AddressSanitizer freed memory stays in quarantine, so memory is judged in plain builds
+# only: the build sets RIVO_SANITIZED to 1 when the sanitizers are built in.
+export RIVO_SANITIZED="${RIVO_SANITIZED:-}"
 load_from=$(sim_time)
 web_check load "$url" "$out" "$monitor_pid" || fail "the view did not hold up under load"
 load_to=$(sim_time)
