@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/session_text.hpp"
+#include "out/report_columns.hpp"
 
 namespace rivo::out {
 
@@ -16,16 +17,13 @@ std::string number(double value) {
     return text;
 }
 
-std::string whole(long long value) {
-    return std::to_string(value);
-}
-
-// The lock word is our own fixed text, padded for the panel; the log keeps the word.
-std::string trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return std::string(text);
-}
+// One column's value as the log spells it.
+struct CsvField {
+    std::string operator()(ReportHostTime time) const { return session::utc_iso8601(time.utc_s); }
+    std::string operator()(long long count) const { return std::to_string(count); }
+    std::string operator()(std::string_view text) const { return csv_text(text); }
+    std::string operator()(double value) const { return number(value); }
+};
 
 }  // namespace
 
@@ -51,26 +49,22 @@ CsvLog::CsvLog(LineWriter& writer) : writer_(writer) {
 }
 
 std::string CsvLog::header() {
-    return "host_time_utc,report,receiver_time,lock_code,lock_word,pps_offset_ns,"
-           "pps_offset_smoothed_ns,efc,tracked,in_view,tracked_smoothed,in_view_smoothed,"
-           "update_interval_s";
+    std::string line;
+    for_each_report_column(StatusReport{}, [&line](const char* name, const auto&) {
+        if (!line.empty()) line += ',';
+        line += name;
+    });
+    return line;
 }
 
 std::string CsvLog::row(const StatusReport& r) {
     std::string line;
-    line += session::utc_iso8601(r.host_utc_s);
-    line += ',' + whole(r.number);
-    line += ',' + csv_text(r.receiver_time);
-    line += ',' + number(r.status_code);
-    line += ',' + csv_text(trimmed(r.status_word));
-    line += ',' + number(r.raw_pps_ns);
-    line += ',' + number(r.smoothed_pps_ns);
-    line += ',' + number(r.efc_value);
-    line += ',' + number(r.track_count);
-    line += ',' + number(r.view_count);
-    line += ',' + number(r.smoothed_track);
-    line += ',' + number(r.smoothed_view);
-    line += ',' + number(r.update_interval_s);
+    bool first = true;
+    for_each_report_column(r, [&](const char*, const auto& value) {
+        if (!first) line += ',';
+        first = false;
+        line += CsvField{}(value);
+    });
     return line;
 }
 

@@ -5,6 +5,7 @@
 #include "host/png_writer.hpp"
 #include "host/session_text.hpp"
 #include "out/number_text.hpp"
+#include "out/report_columns.hpp"
 #include "out/text_escape.hpp"
 
 namespace rivo {
@@ -12,13 +13,6 @@ namespace rivo {
 namespace {
 
 constexpr float kLockedCode = 4;
-
-// The lock word is padded for the panel; the documents keep the word, as the data log does.
-std::string trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return std::string(text);
-}
 
 // For reading on the page: without the line end and padding a field cut from the status
 // screen may carry (the JSON keeps the field exactly).
@@ -38,22 +32,25 @@ std::string json_number(float value) {
     return std::isfinite(value) ? number_text(value) : "null";
 }
 
+// One column's value as JSON spells it.
+struct JsonField {
+    std::string operator()(ReportHostTime time) const {
+        return json_string(session::utc_iso8601(time.utc_s));
+    }
+    std::string operator()(long long count) const { return std::to_string(count); }
+    std::string operator()(std::string_view text) const { return json_string(text); }
+    std::string operator()(float value) const { return json_number(value); }
+    std::string operator()(double value) const { return json_number(value); }
+};
+
 // The data log's columns under the log's names, and the receiver's own texts beside them.
-std::string report_json(const StatusReport& r, const std::string& host_time) {
-    std::string j = "{";
-    j += "\"host_time_utc\":" + json_string(host_time);
-    j += ",\"report\":" + std::to_string(r.number);
-    j += ",\"receiver_time\":" + json_string(r.receiver_time);
-    j += ",\"lock_code\":" + json_number(r.status_code);
-    j += ",\"lock_word\":" + json_string(trimmed(r.status_word));
-    j += ",\"pps_offset_ns\":" + json_number(r.raw_pps_ns);
-    j += ",\"pps_offset_smoothed_ns\":" + json_number(r.smoothed_pps_ns);
-    j += ",\"efc\":" + json_number(r.efc_value);
-    j += ",\"tracked\":" + json_number(r.track_count);
-    j += ",\"in_view\":" + json_number(r.view_count);
-    j += ",\"tracked_smoothed\":" + json_number(r.smoothed_track);
-    j += ",\"in_view_smoothed\":" + json_number(r.smoothed_view);
-    j += ",\"update_interval_s\":" + json_number(r.update_interval_s);
+std::string report_json(const StatusReport& r) {
+    std::string j;
+    for_each_report_column(r, [&j](const char* name, const auto& value) {
+        j += j.empty() ? "{\"" : ",\"";
+        j += name;
+        j += "\":" + JsonField{}(value);
+    });
     j += ",\"pps_text\":" + json_string(r.pps_text);
     j += ",\"efc_text\":" + json_string(r.efc_text);
     j += ",\"tracked_text\":" + json_string(r.track_text);
@@ -112,7 +109,7 @@ std::string report_rows(const StatusReport& r, const std::string& host_time) {
     std::string rows;
     rows += value_row("Report", std::to_string(r.number) + " at " + html_escape(host_time));
     rows += value_row("Receiver time", html_escape(page_text(r.receiver_time)));
-    rows += value_row("Lock", html_escape(number_text(r.status_code) + " " + trimmed(r.status_word)));
+    rows += value_row("Lock", html_escape(number_text(r.status_code) + " " + lock_word(r)));
     rows += value_row("1PPS offset", html_escape(number_text(r.raw_pps_ns)) + " ns, smoothed " +
                                          html_escape(number_text(r.smoothed_pps_ns)) + " ns");
     rows += value_row("EFC", html_escape(number_text(r.efc_value)));
@@ -132,7 +129,7 @@ std::shared_ptr<const WebSnapshot> make_web_snapshot(const StatusReport& report,
     snapshot->reports = report.number;
     snapshot->png = encode_png(picture);
     snapshot->last_report_utc = session::utc_iso8601(report.host_utc_s);
-    snapshot->report_json = report_json(report, snapshot->last_report_utc);
+    snapshot->report_json = report_json(report);
     snapshot->report_metrics = report_metrics(report);
     snapshot->values_html = report_rows(report, snapshot->last_report_utc);
     return snapshot;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/png_writer.hpp"
+#include "out/csv_log.hpp"
 #include "out/status_page.hpp"
 
 namespace rivo {
@@ -55,6 +56,19 @@ TEST(StatusJson, CarriesTheReportsValuesAtFullPrecisionAndItsTextAsData) {
                                 "\"update_interval_s\":12,"));
     EXPECT_THAT(json, HasSubstr("\"tracked_text\":\" 8\",\"in_view_text\":\"11\"}}"));
     EXPECT_THAT(status_json(*snapshot, false), HasSubstr("\"port_open\":false"));
+}
+
+TEST(StatusJson, ReportCarriesTheDataLogsColumnsUnderItsNamesInItsOrder) {
+    const std::string json = make_web_snapshot(locked_report(), Screen{})->report_json;
+    const std::string header = out::CsvLog::header();
+    std::size_t from = 0, at = 0;
+    for (std::size_t end = 0; from <= header.size(); from = end + 1) {
+        end = std::min(header.find(',', from), header.size());
+        const std::string key = "\"" + header.substr(from, end - from) + "\":";
+        const std::size_t found = json.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key << " missing or out of order in " << json;
+        at = found + key.size();
+    }
 }
 
 TEST(StatusJson, SaysSoBeforeTheFirstReport) {
