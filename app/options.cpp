@@ -1,7 +1,8 @@
 #include "app/options.hpp"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
+
+#include "host/text.hpp"
 
 namespace rivo {
 
@@ -43,12 +44,6 @@ std::string check_values(const CLI::App& app, const MonitorOptions& o) {
             return std::string(path.name) + " needs a file name";
     }
     return "";
-}
-
-std::string one_line(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
 }
 
 }  // namespace

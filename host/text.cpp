@@ -7,6 +7,14 @@
 
 namespace rivo {
 
+std::string one_line(std::string text) {
+    for (char& c : text) {
+        if (c == '\n') c = ' ';
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 std::string slice(std::string_view text, long long position, long long length) {
     if (length < 1) return {};
     if (position < 1) position = 1;

@@ -19,6 +19,9 @@ std::string last_chars(std::string_view text, long long n);
 // True when pattern occurs anywhere in text, compared byte for byte.
 bool contains(std::string_view text, std::string_view pattern);
 
+// A message for one line of standard error: line feeds become spaces, trailing spaces go.
+std::string one_line(std::string text);
+
 // The result of scanning a number at the front of a text.
 struct NumberScan {
     double value = 0;         // 0 when no digit was found; may be infinite for huge texts

@@ -1,8 +1,9 @@
 #include "sim/options.hpp"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <charconv>
+
+#include "host/text.hpp"
 
 namespace rivo::sim {
 
@@ -114,12 +115,6 @@ std::string check_values(const CLI::App& app, const Given& given, Options& optio
     }
     if (options.loop && options.replay_path.empty()) return "--loop needs --replay";
     return "";
-}
-
-std::string one_line(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
 }
 
 struct CommandLine {
