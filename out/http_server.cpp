@@ -237,6 +237,10 @@ class BoundedServer : public httplib::Server {
                                        [&has_body](httplib::Request& request) {
                                            has_body = request.has_header("Content-Length") ||
                                                       request.has_header("Transfer-Encoding");
+                                           // Every answer is the whole document: the library
+                                           // would hand the picture's writer ranges past its
+                                           // end, and nothing here needs part of a document.
+                                           request.ranges.clear();
                                        });
             // A body is never read (every method that sends one is refused first), so what
             // follows on the connection is no request.
@@ -347,7 +351,9 @@ void HttpServer::Impl::set_up() {
         response.set_content_provider(
             snapshot->png.size(), "image/png",
             [snapshot](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                return sink.write(snapshot->png.data() + offset, length);
+                const std::string& png = snapshot->png;
+                if (offset >= png.size()) return false;
+                return sink.write(png.data() + offset, std::min(length, png.size() - offset));
             });
     });
     server.Get("/status.json", [this](const httplib::Request&, httplib::Response& response) {
