@@ -233,5 +233,19 @@ TEST(HttpServerStart, SaysWhyAnAddressCannotBeHad) {
     EXPECT_TRUE(first.stop_within(5));
 }
 
+// A stop that comes before the server's thread has begun to accept must still end it.
+TEST(HttpServerStart, StopsEvenRightAfterStarting) {
+    SnapshotStore store;
+    PortFlag line;
+    std::ostringstream errors;
+    int left_running = 0;
+    for (int i = 0; i < 2000; ++i) {
+        HttpServer server(store, line, "0.1.0", errors);
+        server.start(HttpAddress{"127.0.0.1", 0});
+        if (!server.stop_within(2)) ++left_running;
+    }
+    EXPECT_EQ(left_running, 0);
+}
+
 }  // namespace
 }  // namespace rivo
