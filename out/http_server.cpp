@@ -223,6 +223,20 @@ class BoundedServer : public httplib::Server {
         if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, kBacklog);
     }
 
+    // Closes the listening socket, which ends the accept loop or keeps it from starting. The
+    // library's stop() does nothing until its loop has started, so a stop just after start()
+    // would leave the loop waiting in accept() for a connection that may never come.
+    void stop_listening() {
+        const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
+        if (sock == INVALID_SOCKET) return;
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+    }
+
+    // After the accept loop gave up: the library has closed the listening socket but kept its
+    // number, which the next descriptor opened may reuse.
+    void forget_closed_socket() { svr_sock_ = INVALID_SOCKET; }
+
   private:
     bool process_and_close_socket(socket_t sock) override {
         BoundedSocketStream stream(sock, limits_, stopping_, queued_);
@@ -237,6 +251,10 @@ class BoundedServer : public httplib::Server {
                                        [&has_body](httplib::Request& request) {
                                            has_body = request.has_header("Content-Length") ||
                                                       request.has_header("Transfer-Encoding");
+                                           // Every answer is the whole document: the library
+                                           // would hand the picture's writer ranges past its
+                                           // end, and nothing here needs part of a document.
+                                           request.ranges.clear();
                                        });
             // A body is never read (every method that sends one is refused first), so what
             // follows on the connection is no request.
@@ -347,7 +365,9 @@ void HttpServer::Impl::set_up() {
         response.set_content_provider(
             snapshot->png.size(), "image/png",
             [snapshot](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                return sink.write(snapshot->png.data() + offset, length);
+                const std::string& png = snapshot->png;
+                if (offset >= png.size()) return false;
+                return sink.write(png.data() + offset, std::min(length, png.size() - offset));
             });
     });
     server.Get("/status.json", [this](const httplib::Request&, httplib::Response& response) {
@@ -368,6 +388,7 @@ void HttpServer::Impl::serve() {
     while (!stopping.load()) {
         server.listen_after_bind();
         if (stopping.load()) break;
+        server.forget_closed_socket();
         if (!told) {
             errors << "rivo-monitor: the HTTP view stopped accepting connections; listening "
                       "again\n";
@@ -421,7 +442,7 @@ bool HttpServer::stop_within(double grace_s) {
         return true;
     }
     impl.stopping.store(true);
-    impl.server.stop();
+    impl.server.stop_listening();
     auto finished = impl.finished.get_future();
     if (finished.wait_for(std::chrono::duration<double>(grace_s)) != std::future_status::ready) {
         impl.thread.detach();  // it keeps its own reference to the server

@@ -19,6 +19,15 @@ constexpr const char* kStandardOutput = "-";
 std::string reason_text(int error) {
     return std::strerror(error);
 }
+
+// A pipe or FIFO whose reader stops must not stop the monitor: a full pipe loses the line
+// instead (lines up to the pipe's atomic size still go out whole or not at all).
+void never_wait_on_a_pipe(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
 }  // namespace
 
 LineWriter::LineWriter(std::string path, std::string what, std::ostream& errors)
@@ -27,17 +36,12 @@ LineWriter::LineWriter(std::string path, std::string what, std::ostream& errors)
     if (path_ == kStandardOutput) {
         standard_output_ = true;
         fd_ = STDOUT_FILENO;
-        // A pipe whose reader stops must not stop the monitor: a full pipe loses the line
-        // instead (lines up to the pipe's atomic size still go out whole or not at all).
-        struct stat info {};
-        if (fstat(fd_, &info) == 0 && S_ISFIFO(info.st_mode)) {
-            const int flags = fcntl(fd_, F_GETFL);
-            if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
-        }
+        never_wait_on_a_pipe(fd_);
         header_due_ = true;
         return;
     }
-    if (!open_file()) {
+    // At start a FIFO's open waits for its reader, as opening it for writing does anywhere.
+    if (!open_file(true)) {
         throw std::runtime_error("cannot open the " + what_ + " " + path_ + ": " +
                                  reason_text(errno));
     }
@@ -51,10 +55,14 @@ std::string LineWriter::shown_name() const {
     return standard_output_ ? "on standard output" : path_;
 }
 
-bool LineWriter::open_file() {
-    const int fd =
-        ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+bool LineWriter::open_file(bool may_wait) {
+    // Once the monitor runs, a FIFO without a reader fails the open (ENXIO) instead of
+    // holding up the main loop until one comes.
+    const int fd = ::open(
+        path_.c_str(),
+        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | (may_wait ? 0 : O_NONBLOCK), 0644);
     if (fd < 0) return false;
+    never_wait_on_a_pipe(fd);
     struct stat info {};
     const bool empty = fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0;
     if (fd_ >= 0) ::close(fd_);
@@ -95,7 +103,7 @@ void LineWriter::note_failure(const std::string& reason) {
 void LineWriter::write(std::string_view lines) {
     if (!standard_output_ && hangups_seen() != hangups_seen_) {
         hangups_seen_ = hangups_seen();
-        if (!open_file()) {
+        if (!open_file(false)) {
             const std::string reason = reason_text(errno);
             if (fd_ >= 0) ::close(fd_);
             fd_ = -1;
@@ -105,7 +113,7 @@ void LineWriter::write(std::string_view lines) {
     }
     if (fd_ < 0) {
         // The last reopen failed: try once more for every record until it works.
-        if (!open_file()) {
+        if (!open_file(false)) {
             note_failure("reopening it: " + reason_text(errno));
             return;
         }

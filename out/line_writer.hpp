@@ -34,7 +34,7 @@ class LineWriter {
     const std::string& path() const { return path_; }
 
   private:
-    bool open_file();
+    bool open_file(bool may_wait);
     bool write_all(std::string_view bytes);
     void note_failure(const std::string& reason);
     std::string shown_name() const;

@@ -6,6 +6,11 @@ url=""
 # start_headless ARGS...: rivo-monitor --headless ARGS in the working folder, with DISPLAY and
 # WAYLAND_DISPLAY unset, so nothing could open a window even if it tried.
 start_headless() {
+    # The background job opens its own output files only once it runs, so make them empty
+    # here first: wait_view must neither miss a file that is not there yet nor read the line
+    # a monitor started before left in it.
+    : >"$out/monitor.out"
+    : >"$out/monitor.err"
     (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY "$RIVO_MONITOR" --headless "$@") \
         >"$out/monitor.out" 2>"$out/monitor.err" &
     monitor_pid=$!

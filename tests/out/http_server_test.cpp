@@ -99,6 +99,28 @@ TEST_F(HttpView, ServesTheLastPublishedPictureExactly) {
     EXPECT_EQ(body_of(answer), encode_png(screen));
 }
 
+// The view serves whole documents: a client's Range, even one past the end of the picture,
+// gets the whole picture and nothing read beyond it.
+TEST_F(HttpView, AnswersEveryRangeWithTheWholeDocument) {
+    publish_report(1);
+    const std::string png = encode_png(screen);
+    for (const char* range : {"bytes=0-99999999", "bytes=100000-100099", "bytes=2-5",
+                              "bytes=0-1,100000-100099", "bytes=-5"}) {
+        SCOPED_TRACE(range);
+        for (const char* target : {"/screen.png", "/metrics"}) {
+            SCOPED_TRACE(target);
+            const std::string answer =
+                talk(server.port(), std::string("GET ") + target +
+                                        " HTTP/1.1\r\nHost: x\r\nRange: " + range +
+                                        "\r\nConnection: close\r\n\r\n");
+            EXPECT_THAT(answer, StartsWith("HTTP/1.1 200"));
+            if (std::string(target) == "/screen.png") {
+                EXPECT_EQ(body_of(answer), png);
+            }
+        }
+    }
+}
+
 TEST_F(HttpView, AnswersHeadWithTheHeadersAlone) {
     publish_report(1);
     const std::string answer = get(server.port(), "/screen.png", "HEAD");
@@ -209,6 +231,20 @@ TEST(HttpServerStart, SaysWhyAnAddressCannotBeHad) {
                     HasSubstr("cannot listen on 127.0.0.1:" + std::to_string(first.port())));
     }
     EXPECT_TRUE(first.stop_within(5));
+}
+
+// A stop that comes before the server's thread has begun to accept must still end it.
+TEST(HttpServerStart, StopsEvenRightAfterStarting) {
+    SnapshotStore store;
+    PortFlag line;
+    std::ostringstream errors;
+    int left_running = 0;
+    for (int i = 0; i < 2000; ++i) {
+        HttpServer server(store, line, "0.1.0", errors);
+        server.start(HttpAddress{"127.0.0.1", 0});
+        if (!server.stop_within(2)) ++left_running;
+    }
+    EXPECT_EQ(left_running, 0);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 
 #include "out/reopen_signal.hpp"
@@ -140,6 +144,51 @@ TEST_F(LineWriterTest, StandardOutputOnAStalledPipeLosesWholeRecordsWithoutWaiti
     EXPECT_NE(errors.str().find("cannot write the data log on standard output"), std::string::npos)
         << errors.str();
     EXPECT_NE(errors.str().find(std::to_string(lost) + " records were lost"), std::string::npos)
+        << errors.str();
+}
+
+// Runs the writes on a thread of their own; true when they ended within a few seconds. If not,
+// unstick ends what they wait for (so the test itself cannot hang) before it says false.
+bool ends_without_waiting(const std::function<void()>& writes,
+                          const std::function<void()>& unstick) {
+    auto done = std::async(std::launch::async, writes);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) unstick();
+    return false;
+}
+
+// A FIFO log whose reader stops reading, then one that nobody reads after a rotation: the
+// monitor waits for neither; the records lost are counted.
+TEST_F(LineWriterTest, AFifoWhoseReaderStallsOrIsGoneNeverMakesTheMonitorWait) {
+    const fs::path path = folder / "log.fifo";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    LineWriter writer(path.string(), "data log", errors);
+    const auto drain = [reader] {
+        char buffer[65536];
+        while (::read(reader, buffer, sizeof buffer) > 0) {
+        }
+    };
+    const std::string record(100, 'x');
+    EXPECT_TRUE(ends_without_waiting(
+        [&] {
+            for (int i = 0; i < 2000; ++i) writer.write(record + "\n");  // far beyond the pipe
+        },
+        drain));
+    EXPECT_GT(writer.lost(), 0);
+
+    ::close(reader);
+    note_hangup();
+    int late_reader = -1;
+    EXPECT_TRUE(ends_without_waiting([&] { writer.write("nobody reads this\n"); },
+                                     [&] {
+                                         if (late_reader < 0)
+                                             late_reader =
+                                                 ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+                                     }));
+    if (late_reader >= 0) ::close(late_reader);
+    EXPECT_NE(errors.str().find("cannot write the data log " + path.string()), std::string::npos)
         << errors.str();
 }
 
