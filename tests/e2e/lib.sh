@@ -19,6 +19,12 @@ window=""
 sim_started_s=$(date +%s.%N)  # until the simulator starts: since the case began
 
 readonly kWindowTitle="rivo - receiver status monitor"
+# How long a stop signal may take to end the monitor, to the process's end: a second. A
+# sanitized build adds LeakSanitizer's scan of the heap as the process exits, which is no part
+# of the monitor's stop: 0.2 to 0.9 s on a loaded machine, against 0.02 s without it. The
+# plain build holds the monitor to the second.
+stop_limit_s=1
+[ -z "${RIVO_SANITIZED:-}" ] || stop_limit_s=2
 
 say() { echo "[$(printf '%7.2f' "$(sim_time)")] $*"; }
 fail() {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # RIVO.SET a FIFO: while no program writes it, the monitor waits at start-up with its intro
-# text on screen, and SIGTERM or SIGINT ends it within a second with status 0 (as ESC does),
-# the port never opened. A program that writes the settings into the FIFO later starts it
-# as a file would.
+# text on screen, and SIGTERM or SIGINT ends it within a second (stop_limit_s, see lib.sh)
+# with status 0 (as ESC does), the port never opened. A program that writes the settings into
+# the FIFO later starts it as a file would.
 . "$(dirname "$0")/lib.sh"
 
-# stop_waiting_monitor SIGNAL: the monitor, waiting on the FIFO, ends within 1 s of SIGNAL.
+# stop_waiting_monitor SIGNAL: the monitor, waiting on the FIFO, ends within stop_limit_s of
+# SIGNAL.
 stop_waiting_monitor() {
     start_monitor
     local shown=""
@@ -21,8 +22,8 @@ stop_waiting_monitor() {
     sent_s=$(now_s)
     kill -"$1" "$monitor_pid"
     while kill -0 "$monitor_pid" 2>/dev/null; do
-        awk -v now="$(now_s)" -v sent="$sent_s" 'BEGIN { exit !(now - sent < 1.0) }' ||
-            fail "rivo-monitor still runs 1 s after SIG$1"
+        awk -v now="$(now_s)" -v sent="$sent_s" -v limit=$stop_limit_s 'BEGIN { exit !(now - sent < limit) }' ||
+            fail "rivo-monitor still runs $stop_limit_s s after SIG$1"
         sleep 0.02
     done
     local took_s

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# SIGTERM and SIGINT end the windowed monitor within a second with status 0, wherever in its
-# poll cycle they land: while it sends a command (character pauses), while it reads a reply,
-# and while it waits for the next expiry (a wait of up to three seconds).
+# SIGTERM and SIGINT end the windowed monitor within a second (stop_limit_s, see lib.sh) with
+# status 0, wherever in its poll cycle they land: while it sends a command (character pauses),
+# while it reads a reply, and while it waits for the next expiry (a wait of up to three seconds).
 . "$(dirname "$0")/lib.sh"
 
 start_sim --scenario steady
@@ -17,7 +17,8 @@ for round in 1 2 3 4 5 6 7 8; do
     kill -"$signal" "$monitor_pid"
     while kill -0 "$monitor_pid" 2>/dev/null; do
         took=$(awk -v now="$(now_s)" -v sent="$sent_s" 'BEGIN { print now - sent }')
-        awk -v t="$took" 'BEGIN { exit !(t > 1) }' && fail "SIG$signal: still running after a second (round $round)"
+        awk -v t="$took" -v limit=$stop_limit_s 'BEGIN { exit !(t > limit) }' &&
+            fail "SIG$signal: still running after $stop_limit_s s (round $round)"
         sleep 0.02
     done
     took=$(awk -v now="$(now_s)" -v sent="$sent_s" 'BEGIN { printf "%.3f", now - sent }')
@@ -25,4 +26,4 @@ for round in 1 2 3 4 5 6 7 8; do
     [ "$monitor_status" -eq 0 ] || fail "SIG$signal: status $monitor_status (round $round)"
     say "round $round: SIG$signal ended the monitor in $took s"
 done
-say "PASS: every stop signal ended the monitor within a second with status 0"
+say "PASS: every stop signal ended the monitor within $stop_limit_s s with status 0"
