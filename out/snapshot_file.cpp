@@ -1,6 +1,7 @@
 #include "out/snapshot_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +47,9 @@ SnapshotFile::SnapshotFile(std::string path, std::ostream& errors)
     : path_(std::move(path)), temporary_path_(temporary_path_for(path_)), errors_(errors) {}
 
 void SnapshotFile::check_writable() const {
+    // A folder where the file should be takes the temporary file but never the rename over it.
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) fail(path_, EISDIR);
     Descriptor file(
         ::open(temporary_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (file.get() < 0) fail(path_, errno);

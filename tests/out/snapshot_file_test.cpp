@@ -57,6 +57,21 @@ TEST_F(SnapshotFolder, RefusesAtStartAFolderThatCannotTakeTheFile) {
     }
 }
 
+// A folder where the file should be: the temporary file goes in, but no rename ever replaces
+// a folder, so every snapshot would fail.
+TEST_F(SnapshotFolder, RefusesAtStartAFolderNamedAsTheFile) {
+    for (const fs::path& path : {folder, folder / ""}) {
+        SCOPED_TRACE(path.string());
+        SnapshotFile file(path.string(), errors);
+        try {
+            file.check_writable();
+            ADD_FAILURE() << "a folder was taken for the file";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_THAT(failure.what(), HasSubstr(path.string() + ": Is a directory"));
+        }
+    }
+}
+
 TEST_F(SnapshotFolder, SaysOnceThatWritingFailsAndHowManyWereMissedWhenItWorksAgain) {
     const fs::path sub = folder / "www";
     fs::create_directory(sub);
