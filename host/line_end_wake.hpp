@@ -26,7 +26,7 @@ class LineEndWake {
   private:
     std::vector<std::string> marks_;
     std::size_t longest_ = 0;
-    std::string tail_;  // the last bytes since the last wake, at most longest_ of them
+    std::string tail_;  // the last bytes since the last wake, at most twice longest_ of them
     bool mark_seen_ = false;
 };
 
