@@ -93,17 +93,28 @@ DeviceOpenResult open_serial_device(const std::string& path, int speed_bps) {
     if (fd < 0) return failed(-1, errno);
     if (!isatty(fd)) return failed(fd, ENOTTY);
 
-    // TIOCEXCL keeps other opens out (except root's); the lock is what another careful
-    // program, or root, runs into.
-    ioctl(fd, TIOCEXCL);
+    // The lock is what another careful program, or root, runs into; TIOCEXCL keeps other
+    // opens out (except root's). The lock comes first, so that a device another program holds
+    // is left as it was.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return failed(fd, errno == EINTR ? EWOULDBLOCK : errno);
+    ioctl(fd, TIOCEXCL);
 
-    if (!configure(fd, speed)) return failed(fd, errno);
+    if (!configure(fd, speed)) {
+        const int error = errno;
+        close_serial_device(fd);
+        return failed(-1, error);
+    }
 
     request_modem_lines(fd, [](int device, unsigned long request, int* bits) {
         return ioctl(device, request, bits);
     });
     return {fd, DeviceOpenError::kNone, 0};
+}
+
+void close_serial_device(int fd) {
+    if (fd < 0) return;
+    ioctl(fd, TIOCNXCL);  // fails harmlessly on a device that has gone away
+    ::close(fd);
 }
 
 void request_modem_lines(int fd, ModemLineControl control) {

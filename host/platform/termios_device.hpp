@@ -27,6 +27,12 @@ struct DeviceOpenResult {
 // where the device has modem lines. speed_bps must be one of the line's listed speeds.
 DeviceOpenResult open_serial_device(const std::string& path, int speed_bps);
 
+// Closes a device opened by open_serial_device. The exclusive mode belongs to the terminal, not
+// to the descriptor: it lasts past this close while any other process still has the terminal
+// open (rivo-sim holds its pseudo-terminal's far side all along), and would keep every later
+// open but root's out with EBUSY. So it is given up first.
+void close_serial_device(int fd);
+
 // The modem-line requests of an opened device, through `control` (ioctl's TIOCMBIS and
 // TIOCMBIC): DTR raised, RTS lowered. Opening a serial port raises both. A device without
 // modem lines, a pseudo-terminal among them, refuses the requests; that is not a failure.

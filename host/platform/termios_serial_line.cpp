@@ -65,7 +65,7 @@ void TermiosSerialLine::open(const std::string& device_string) {
 
     const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd < 0) {
-        ::close(result.fd);
+        close_serial_device(result.fd);
         fail(message::kDeviceUnavailable);
     }
     path_ = device.path;
@@ -101,7 +101,7 @@ void TermiosSerialLine::close() {
         thread_.join();
     }
     std::lock_guard lock(fd_mutex_);
-    if (fd_ >= 0) ::close(fd_);
+    close_serial_device(fd_);
     if (wake_fd_ >= 0) ::close(wake_fd_);
     fd_ = -1;
     wake_fd_ = -1;
@@ -246,7 +246,7 @@ void TermiosSerialLine::reset_overrun_count() {
 void TermiosSerialLine::hang_up() {
     {
         std::lock_guard lock(fd_mutex_);
-        if (fd_ >= 0) ::close(fd_);
+        close_serial_device(fd_);
         fd_ = -1;
         connected_ = false;
     }

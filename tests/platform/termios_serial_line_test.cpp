@@ -1,5 +1,6 @@
 #include "host/platform/termios_serial_line.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -192,6 +193,24 @@ TEST_F(SerialLineOverPty, SurvivesTheFarEndGoingAwayAndReopensThePathWhenItIsBac
     EXPECT_EQ(read_all(line), "after");
     line.write("*CLS\r");
     EXPECT_EQ(back.read(5, 2s), "*CLS\r");
+}
+
+// The exclusive mode stays with the terminal while anyone still has it open, as the simulator
+// keeps its far side: left set, it would refuse the next monitor's open (EBUSY for anyone but
+// root) after the first one quits.
+TEST_F(SerialLineOverPty, ClosingGivesUpTheExclusiveClaimWhileTheReceiverSideStaysOpen) {
+    const int held = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const auto exclusive = [held] {
+        int on = -1;
+        EXPECT_EQ(ioctl(held, TIOCGEXCL, &on), 0);
+        return on;
+    };
+    open_line();
+    EXPECT_EQ(exclusive(), 1);
+    line.close();
+    EXPECT_EQ(exclusive(), 0);
+    ::close(held);
 }
 
 TEST_F(SerialLineOverPty, ClosedLineHasNothingWaitingAndRefusesWrites) {
