@@ -41,6 +41,16 @@ class Descriptor {
     int fd_;
 };
 
+// A new temporary file of this call's own: whatever stands at its path goes first (a stale
+// one left by a crash, or a link someone planted in a shared folder), and the open neither
+// follows a link nor takes a file that came back meanwhile, so the picture can only land in
+// the file made here and never in one a link points to.
+int open_temporary(const std::string& temporary_path) {
+    ::unlink(temporary_path.c_str());
+    return ::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0644);
+}
+
 }  // namespace
 
 SnapshotFile::SnapshotFile(std::string path, std::ostream& errors)
@@ -50,15 +60,13 @@ void SnapshotFile::check_writable() const {
     // A folder where the file should be takes the temporary file but never the rename over it.
     struct stat info {};
     if (::stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) fail(path_, EISDIR);
-    Descriptor file(
-        ::open(temporary_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    Descriptor file(open_temporary(temporary_path_));
     if (file.get() < 0) fail(path_, errno);
     ::unlink(temporary_path_.c_str());
 }
 
 void SnapshotFile::replace(std::string_view bytes) const {
-    Descriptor file(
-        ::open(temporary_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    Descriptor file(open_temporary(temporary_path_));
     if (file.get() < 0) fail(path_, errno);
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,16 +92,55 @@ TEST_F(SnapshotFolder, SaysOnceThatWritingFailsAndHowManyWereMissedWhenItWorksAg
     EXPECT_THAT(said, HasSubstr("written again; 3 snapshots were missed"));
 }
 
+// While it lives, files may grow to a few bytes only: a write past that fails (EFBIG) as one
+// on a full disk does, after part of it went in.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, saved_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*saved_handler_)(int) = SIG_DFL;
+};
+
 TEST_F(SnapshotFolder, KeepsTheLastGoodPictureWhenTheDiskIsFull) {
-    // /dev/full takes opens and refuses every write: the file stays as it was.
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const fs::path path = folder / "screen.png";
     SnapshotFile good(path.string(), errors);
     ASSERT_TRUE(good.write("good"));
-    fs::create_symlink("/dev/full", folder / ".screen.png.tmp");
-    EXPECT_FALSE(good.write("lost"));
+    {
+        const FileSizeLimit full(2);
+        EXPECT_FALSE(good.write("lost"));
+    }
     EXPECT_EQ(contents(path), "good");
-    EXPECT_THAT(errors.str(), HasSubstr("No space left on device"));
+    EXPECT_THAT(errors.str(), HasSubstr("File too large"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
+}
+
+// In a folder others may write to, a link planted where the temporary file goes must not
+// lead the picture into another file.
+TEST_F(SnapshotFolder, NeverWritesThroughALinkAtTheTemporaryPath) {
+    const fs::path victim = folder / "victim";
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, folder / ".screen.png.tmp");
+    SnapshotFile file((folder / "screen.png").string(), errors);
+    file.check_writable();
+    fs::create_symlink(victim, folder / ".screen.png.tmp");
+    ASSERT_TRUE(file.write("picture"));
+    EXPECT_EQ(contents(victim), "precious");
+    EXPECT_EQ(contents(folder / "screen.png"), "picture");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "screen.png")));
 }
 
 }  // namespace
