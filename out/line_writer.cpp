@@ -20,11 +20,15 @@ std::string reason_text(int error) {
     return std::strerror(error);
 }
 
+bool is_pipe(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 // A pipe or FIFO whose reader stops must not stop the monitor: a full pipe loses the line
 // instead (lines up to the pipe's atomic size still go out whole or not at all).
 void never_wait_on_a_pipe(int fd) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+    if (!is_pipe(fd)) return;
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
@@ -36,7 +40,7 @@ LineWriter::LineWriter(std::string path, std::string what, std::ostream& errors)
     if (path_ == kStandardOutput) {
         standard_output_ = true;
         fd_ = STDOUT_FILENO;
-        never_wait_on_a_pipe(fd_);
+        standard_output_pipe_ = is_pipe(fd_);
         header_due_ = true;
         return;
     }
@@ -92,6 +96,19 @@ bool LineWriter::write_all(std::string_view bytes) {
     return true;
 }
 
+// Standard output's open file is often standard error's as well (2>&1 |). Left non-blocking,
+// an error message on a full pipe would fail and leave the error stream failed for good, so it
+// is non-blocking only while a record is written.
+bool LineWriter::write_all_without_waiting(std::string_view bytes) {
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return write_all(bytes);
+    const bool written = write_all(bytes);
+    const int error = errno;
+    fcntl(fd_, F_SETFL, flags);
+    errno = error;
+    return written;
+}
+
 void LineWriter::note_failure(const std::string& reason) {
     ++lost_;
     if (failing_) return;
@@ -122,7 +139,7 @@ void LineWriter::write(std::string_view lines) {
     if (cut_line_) record.push_back('\n');
     if (header_due_ && !header_.empty()) record += header_ + "\n";
     record += lines;
-    if (!write_all(record)) {
+    if (!(standard_output_pipe_ ? write_all_without_waiting(record) : write_all(record))) {
         note_failure(reason_text(errno));
         return;
     }

@@ -36,6 +36,7 @@ class LineWriter {
   private:
     bool open_file(bool may_wait);
     bool write_all(std::string_view bytes);
+    bool write_all_without_waiting(std::string_view bytes);
     void note_failure(const std::string& reason);
     std::string shown_name() const;
 
@@ -44,6 +45,7 @@ class LineWriter {
     std::ostream& errors_;
     int fd_ = -1;
     bool standard_output_ = false;
+    bool standard_output_pipe_ = false;  // written without waiting, record by record
     unsigned hangups_seen_ = 0;
     std::string header_;
     bool header_due_ = false;

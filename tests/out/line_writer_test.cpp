@@ -123,6 +123,9 @@ TEST_F(LineWriterTest, StandardOutputOnAStalledPipeLosesWholeRecordsWithoutWaiti
         LineWriter writer("-", "data log", errors);
         for (int i = 0; i < 2000; ++i) writer.write(record + "\n");  // far beyond the pipe
         lost = writer.lost();
+        // Standard error may share the pipe (2>&1): between records it still waits for room,
+        // so that its messages are never dropped.
+        EXPECT_EQ(::fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK, 0);
         char buffer[4096];
         ssize_t n = 0;
         ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
