@@ -24,14 +24,6 @@ bool is_pipe(int fd) {
     struct stat info {};
     return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
 }
-
-// A pipe or FIFO whose reader stops must not stop the monitor: a full pipe loses the line
-// instead (lines up to the pipe's atomic size still go out whole or not at all).
-void never_wait_on_a_pipe(int fd) {
-    if (!is_pipe(fd)) return;
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
 }  // namespace
 
 LineWriter::LineWriter(std::string path, std::string what, std::ostream& errors)
@@ -40,7 +32,7 @@ LineWriter::LineWriter(std::string path, std::string what, std::ostream& errors)
     if (path_ == kStandardOutput) {
         standard_output_ = true;
         fd_ = STDOUT_FILENO;
-        standard_output_pipe_ = is_pipe(fd_);
+        pipe_ = is_pipe(fd_);
         header_due_ = true;
         return;
     }
@@ -66,9 +58,10 @@ bool LineWriter::open_file(bool may_wait) {
         path_.c_str(),
         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | (may_wait ? 0 : O_NONBLOCK), 0644);
     if (fd < 0) return false;
-    never_wait_on_a_pipe(fd);
     struct stat info {};
-    const bool empty = fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0;
+    const bool known = fstat(fd, &info) == 0;
+    const bool empty = !known || !S_ISREG(info.st_mode) || info.st_size == 0;
+    pipe_ = known && S_ISFIFO(info.st_mode);
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
     header_due_ = empty;
@@ -96,9 +89,11 @@ bool LineWriter::write_all(std::string_view bytes) {
     return true;
 }
 
-// Standard output's open file is often standard error's as well (2>&1 |). Left non-blocking,
-// an error message on a full pipe would fail and leave the error stream failed for good, so it
-// is non-blocking only while a record is written.
+// A pipe or FIFO whose reader stops must not stop the monitor: a full pipe loses the record
+// instead (records up to the pipe's atomic size still go out whole or not at all). The open
+// file is non-blocking only while a record is written: standard output's is often standard
+// error's as well (2>&1 |), and an error message on a full pipe must wait for room, not fail
+// and leave the error stream failed for good.
 bool LineWriter::write_all_without_waiting(std::string_view bytes) {
     const int flags = fcntl(fd_, F_GETFL);
     if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return write_all(bytes);
@@ -139,7 +134,7 @@ void LineWriter::write(std::string_view lines) {
     if (cut_line_) record.push_back('\n');
     if (header_due_ && !header_.empty()) record += header_ + "\n";
     record += lines;
-    if (!(standard_output_pipe_ ? write_all_without_waiting(record) : write_all(record))) {
+    if (!(pipe_ ? write_all_without_waiting(record) : write_all(record))) {
         note_failure(reason_text(errno));
         return;
     }

@@ -45,7 +45,7 @@ class LineWriter {
     std::ostream& errors_;
     int fd_ = -1;
     bool standard_output_ = false;
-    bool standard_output_pipe_ = false;  // written without waiting, record by record
+    bool pipe_ = false;  // a pipe or FIFO: written without waiting, record by record
     unsigned hangups_seen_ = 0;
     std::string header_;
     bool header_due_ = false;
