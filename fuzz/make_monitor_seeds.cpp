@@ -1,5 +1,9 @@
 // Writes the seed scripts of fuzz_monitor: exchanges recorded from the receiver model, timed
 // as the monitor polls at update interval 12 (every 3 s), some with faults and keys between.
+// Only the steady one holds several polls; the others hold as few exchanges as show their
+// case, mostly one EFC and one status answer: a run costs in proportion to the bytes the
+// monitor receives, about two kilobytes a status answer, and the fuzzer joins short inputs
+// into longer ones where that reaches further.
 // Usage: make_monitor_seeds FOLDER
 #include <cstdio>
 #include <fstream>
@@ -63,26 +67,27 @@ int main(int argc, char** argv) {
         config.scenario = rivo::sim::Scenario::power_up;
         Receiver receiver(config);
         ByteScriptWriter w(12, 1, Far::none);
-        record_polls(w, receiver, 300, 8, nothing);
+        record_polls(w, receiver, 300, 2, nothing);
         write(folder, "power_up_exchanges", w);
     }
     {
         Receiver receiver({});
         ByteScriptWriter w(12, 0, Far::none);
-        record_polls(w, receiver, 0, 10, [&](int k) {
-            if (k == 2) w.arrive_paced("\x93\x07garbage scpi\r\n\xff\x00noise");
-            if (k == 4) w.line_error('s').line_error('\n');
-            if (k == 6) w.repeat('x', 40000);
-            if (k == 8) w.repeat('\r', 6000);
+        // The faults after the first three answers, then a status answer to recover on.
+        record_polls(w, receiver, 0, 4, [&](int k) {
+            if (k == 1) w.arrive_paced("\x93\x07garbage scpi\r\n\xff\x00noise");
+            if (k == 1) w.line_error('s').line_error('\n');
+            if (k == 2) w.repeat('x', 40000);
+            if (k == 3) w.repeat('\r', 6000);
         });
         write(folder, "exchanges_with_faults", w);
     }
     {
         Receiver receiver({});
         ByteScriptWriter w(12, 0, Far::none);
-        record_polls(w, receiver, 0, 10, [&](int k) {
-            if (k == 3) w.type("s1e99\r\b\b30\r");
-            if (k == 7) w.type("s12.5 \r");
+        record_polls(w, receiver, 0, 3, [&](int k) {
+            if (k == 1) w.type("s1e99\r\b\b30\r");
+            if (k == 3) w.type("s12.5 \r");
         });
         write(folder, "exchanges_with_speed_entries", w);
     }
@@ -94,7 +99,7 @@ int main(int argc, char** argv) {
     {
         Receiver receiver({});
         ByteScriptWriter w(12, 0, Far::echo);
-        for (int k = 1; k <= 6; ++k) {
+        for (int k = 1; k <= 2; ++k) {
             w.advance_s(3);
             const std::string screen = receiver.status_screen_at(3.0 * k);
             w.arrive(k % 2 == 1 ? screen + "scpi>" : std::string(" +1234\r\nscpi>"));

@@ -7,28 +7,40 @@ namespace rivo {
 
 LineEndWake::LineEndWake(std::vector<std::string> marks) : marks_(std::move(marks)) {
     std::erase_if(marks_, [](const std::string& mark) { return mark.empty(); });
-    for (const std::string& mark : marks_) longest_ = std::max(longest_, mark.size());
-    tail_.reserve(2 * longest_);
+    std::size_t longest = 0;
+    for (const std::string& mark : marks_) longest = std::max(longest, mark.size());
+    tail_.assign(longest, '\0');
 }
 
 bool LineEndWake::feed(unsigned char byte) {
     if (byte == '\n') {
         if (!marks_.empty() && !mark_seen_) return false;
         mark_seen_ = false;
-        tail_.clear();
+        filled_ = 0;
         return true;
     }
     if (marks_.empty() || mark_seen_) return false;
-    // Kept in a buffer twice the longest mark, trimmed by half at a time.
-    if (tail_.size() == 2 * longest_) tail_.erase(0, longest_);
-    tail_.push_back(static_cast<char>(byte));
+    const char c = static_cast<char>(byte);
+    tail_[next_] = c;
+    next_ = next_ + 1 == tail_.size() ? 0 : next_ + 1;
+    filled_ = std::min(filled_ + 1, tail_.size());
     for (const std::string& mark : marks_) {
-        if (tail_.ends_with(mark)) {
+        if (mark.back() == c && tail_ends_with(mark)) {
             mark_seen_ = true;
             break;
         }
     }
     return false;
+}
+
+bool LineEndWake::tail_ends_with(const std::string& mark) const {
+    if (mark.size() > filled_) return false;
+    std::size_t at = next_;
+    for (auto it = mark.rbegin(); it != mark.rend(); ++it) {
+        at = at == 0 ? tail_.size() - 1 : at - 1;
+        if (tail_[at] != *it) return false;
+    }
+    return true;
 }
 
 }  // namespace rivo

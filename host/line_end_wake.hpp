@@ -24,9 +24,15 @@ class LineEndWake {
     bool mark_pending() const { return mark_seen_; }
 
   private:
+    bool tail_ends_with(const std::string& mark) const;
+
     std::vector<std::string> marks_;
-    std::size_t longest_ = 0;
-    std::string tail_;  // the last bytes since the last wake, at most twice longest_ of them
+    // The last bytes since the last wake, as many as the longest mark, in a ring: every byte
+    // received passes here, so a byte costs a store and, only when it is the last character of
+    // a mark, a look back.
+    std::string tail_;
+    std::size_t next_ = 0;    // where the next byte goes in tail_
+    std::size_t filled_ = 0;  // bytes held, at most tail_.size()
     bool mark_seen_ = false;
 };
 

@@ -32,6 +32,9 @@ TEST(LineEndWake, WakesAtTheFirstLineFeedAfterAPromptOnly) {
         {"a prompt split across other bytes is none", "scp-i>\n", {}},
         {"each prompt wakes once", "scpi>\nscpi>\n", {5, 11}},
         {"bytes after the prompt do not undo it", "scpi>zzzzzzzzzzzzz\n", {18}},
+        {"a prompt after many more bytes than it has", std::string(50, 'z') + "E-113>\n", {56}},
+        {"a prompt after a wake and a long line", "scpi>\n" + std::string(47, '>') + "scpi>\n",
+         {5, 58}},
     };
     for (const Case& c : cases) {
         LineEndWake rule({"scpi>", "E-113>"});

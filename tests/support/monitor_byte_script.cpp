@@ -163,6 +163,8 @@ ScriptRun run_byte_script(std::string_view script) {
 
     ScriptRun run;
     CheckedMonitor m(settings_text(interval_byte, delay_byte));
+    // Nothing here reads back what the monitor wrote; the far ends hear it as it goes.
+    m.serial.keep_written(false);
     std::unique_ptr<PacedLine> echo;
     std::unique_ptr<SimLink> model;
     if (far_end == 1) {
