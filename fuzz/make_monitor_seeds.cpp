@@ -1,9 +1,11 @@
 // Writes the seed scripts of fuzz_monitor: exchanges recorded from the receiver model, timed
 // as the monitor polls at update interval 12 (every 3 s), some with faults and keys between.
-// Only the steady one holds several polls; the others hold as few exchanges as show their
-// case, mostly one EFC and one status answer: a run costs in proportion to the bytes the
-// monitor receives, about two kilobytes a status answer, and the fuzzer joins short inputs
-// into longer ones where that reaches further.
+// Each holds as few exchanges as show its case, mostly an EFC answer, a status answer and the
+// EFC answer whose echoed line end lets the monitor act on the status answer (a prompt has no
+// line end of its own): a run costs in proportion to the bytes the monitor receives, about two
+// kilobytes a status answer, and the fuzzer joins short inputs into longer ones where that
+// reaches further (no longer than the longest seed at first, so that one long seed alone
+// halved the rate).
 // Usage: make_monitor_seeds FOLDER
 #include <cstdio>
 #include <fstream>
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
     {
         Receiver receiver({});
         ByteScriptWriter w(12, 0, Far::none);
-        record_polls(w, receiver, 0, 8, nothing);
+        record_polls(w, receiver, 0, 3, nothing);
         write(folder, "steady_exchanges", w);
     }
     {
@@ -67,14 +69,14 @@ int main(int argc, char** argv) {
         config.scenario = rivo::sim::Scenario::power_up;
         Receiver receiver(config);
         ByteScriptWriter w(12, 1, Far::none);
-        record_polls(w, receiver, 300, 2, nothing);
+        record_polls(w, receiver, 300, 3, nothing);
         write(folder, "power_up_exchanges", w);
     }
     {
         Receiver receiver({});
         ByteScriptWriter w(12, 0, Far::none);
         // The faults after the first three answers, then a status answer to recover on.
-        record_polls(w, receiver, 0, 4, [&](int k) {
+        record_polls(w, receiver, 0, 5, [&](int k) {
             if (k == 1) w.arrive_paced("\x93\x07garbage scpi\r\n\xff\x00noise");
             if (k == 1) w.line_error('s').line_error('\n');
             if (k == 2) w.repeat('x', 40000);

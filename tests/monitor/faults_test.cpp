@@ -355,8 +355,8 @@ TEST(FuzzCorpus, EveryMonitorScriptRunsToItsEndWithTheRulesKept) {
     EXPECT_GT(scripts, 0);
 }
 
-// The recorded exchanges do reach the panel: a script of the receiver's own answers, replayed
-// with no far end, draws the status screen it carried.
+// The recorded exchanges do reach the panel: a script of the receiver's own answers (EFC,
+// status, EFC, 3 s apart), replayed with no far end, draws the status screen it carried.
 TEST(FuzzCorpus, TheRecordedSteadyExchangesDrawTheReceiversStatus) {
     std::ifstream file(
         std::filesystem::path(RIVO_SOURCE_DIR) / "fuzz/corpus/fuzz_monitor/steady_exchanges",
@@ -366,7 +366,7 @@ TEST(FuzzCorpus, TheRecordedSteadyExchangesDrawTheReceiversStatus) {
     ASSERT_FALSE(script.empty());
     const testing::ScriptRun run = testing::run_byte_script(script);
     EXPECT_EQ(run.broken, "");
-    EXPECT_GT(run.end_s, 24);
+    EXPECT_GT(run.end_s, 9);
     EXPECT_FALSE(run.track_text.empty());
     EXPECT_NE(run.track_text.find_first_of("0123456789"), std::string::npos) << run.track_text;
 }
