@@ -94,9 +94,16 @@ int main(int argc, char** argv) {
         write(folder, "exchanges_with_speed_entries", w);
     }
     {
+        // Warming up (model byte 1: power-up, from switch-on), a stray prompt, a new interval.
         ByteScriptWriter w(12, 3, Far::receiver_model, 1);
-        w.advance_s(60).arrive("\r\nscpi>\r\n").advance_s(30).type("s20\r").advance_s(60);
+        w.advance_s(20).arrive("\r\nscpi>\r\n").advance_s(10).type("s20\r").advance_s(30);
         write(folder, "receiver_model", w);
+    }
+    {
+        // Holding over (model byte 14: holdover, on for 900 s), at the line's own pace.
+        ByteScriptWriter w(12, 0, Far::receiver_model, 14);
+        w.advance_s(40);
+        write(folder, "receiver_model_in_holdover", w);
     }
     {
         Receiver receiver({});

@@ -371,5 +371,34 @@ TEST(FuzzCorpus, TheRecordedSteadyExchangesDrawTheReceiversStatus) {
     EXPECT_NE(run.track_text.find_first_of("0123456789"), std::string::npos) << run.track_text;
 }
 
+// A script's model byte starts the receiver model part way through its scenario, so that a run
+// of a minute meets each of its phases.
+TEST(FuzzScript, TheModelByteStartsTheReceiverInEachPhaseOfItsScenario) {
+    struct Case {
+        int model_byte;  // scenario + 4 * (start / 300 s)
+        float lock_code;
+    };
+    const Case cases[] = {
+        {1, 1},               // power-up from switch-on: warming up
+        {1 + 4 * 1, 3},       // power-up, on for 300 s: recovering
+        {1 + 4 * 2, 4},       // power-up, on for 600 s: locked
+        {2 + 4 * 2, 4},       // holdover, on for 600 s: still locked
+        {2 + 4 * 3, 2},       // holdover, on for 900 s: holding over
+        {2 + 4 * 6, 3},       // holdover, on for 1800 s: recovering
+        {2 + 4 * 7, 4},       // holdover, on for 2100 s: locked again
+        {2 + 32 + 4 * 3, 2},  // another seed, the same phase
+    };
+    for (const Case& c : cases) {
+        const std::string script =
+            testing::ByteScriptWriter(12, 0, testing::ByteScriptWriter::FarEnd::receiver_model,
+                                      c.model_byte)
+                .advance_s(40)
+                .bytes();
+        const testing::ScriptRun run = testing::run_byte_script(script);
+        EXPECT_EQ(run.broken, "") << c.model_byte;
+        EXPECT_EQ(run.status_code, c.lock_code) << "model byte " << c.model_byte;
+    }
+}
+
 }  // namespace
 }  // namespace rivo

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include "host/failure.hpp"
 #include "host/receive_queue.hpp"
@@ -59,13 +62,37 @@ std::string settings_text(unsigned char interval_byte, unsigned char delay_byte)
            kDelayTexts[delay_byte % 4] + "\r\n0\r\n";
 }
 
+// The receiver model of a model byte: its scenario, how long it has been on when the run
+// starts, and its random seed.
+constexpr double kModelStartStepS = 300;
+
+double model_start_at_s(unsigned char model_byte) {
+    return kModelStartStepS * (model_byte / 4 % 8);
+}
+
 sim::ReceiverConfig model_config(unsigned char model_byte) {
     sim::ReceiverConfig config;
     constexpr sim::Scenario kScenarios[] = {sim::Scenario::steady, sim::Scenario::power_up,
                                             sim::Scenario::holdover, sim::Scenario::satellites};
     config.scenario = kScenarios[model_byte % 4];
-    config.seed = 1 + model_byte / 4;
+    config.seed = 1 + model_byte / 32;
     return config;
+}
+
+// The receiver of a model byte, its inner state moved on to its start: the same for every run
+// of that byte, and made once, as moving a receiver on by half an hour costs more than a run.
+// Runs may happen in more than one thread.
+sim::Receiver started_model(unsigned char model_byte) {
+    static std::mutex mutex;
+    static std::map<unsigned char, sim::Receiver> started;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto at = started.find(model_byte);
+    if (at == started.end()) {
+        sim::Receiver receiver(model_config(model_byte));
+        receiver.reading_at(model_start_at_s(model_byte));
+        at = started.emplace(model_byte, std::move(receiver)).first;
+    }
+    return at->second;
 }
 
 // Plays one event of the script on the monitor's line, clock and keyboard.
@@ -173,7 +200,8 @@ ScriptRun run_byte_script(std::string_view script) {
                                             : std::string_view(reinterpret_cast<char*>(&byte), 1));
         });
     } else if (far_end == 2) {
-        model = std::make_unique<SimLink>(m.serial, m.clock, model_config(model_byte));
+        model = std::make_unique<SimLink>(m.serial, m.clock, started_model(model_byte),
+                                          model_start_at_s(model_byte));
     }
     EventPlayer player(reader, m, run);
     m.set_key_poll_action([&player] { player.play_next(); });
@@ -187,6 +215,7 @@ ScriptRun run_byte_script(std::string_view script) {
     run.end_s = m.clock.now();
     run.check_points = m.check_points();
     run.track_text = m.monitor.state.track_text;
+    run.status_code = m.monitor.state.status_code;
     return run;
 }
 

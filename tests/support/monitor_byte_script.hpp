@@ -13,7 +13,10 @@ namespace rivo::testing {
 //   1  character delay, one of 0, 0.001, 0.01, 0.05 s (byte % 4)
 //   2  far end, byte % 3: nothing (the script alone answers), an echo of every byte sent
 //      (carriage return echoed as CR LF), or the receiver model
-//   3  the receiver model's scenario (byte % 4) and random seed (byte / 4)
+//   3  the receiver model's scenario (byte % 4: steady, power-up, holdover, satellites), how
+//      long it has been on when the run starts ((byte / 4) % 8 times 300 s, so that a short
+//      run meets every phase of a scenario: warming up, recovering, holding over, relocked)
+//      and its random seed (1 + byte / 32)
 // Then events, one taken at every key poll of the monitor, each an opcode byte (% 8) and its
 // operands:
 //   0  n + 1 bytes arrive now             n, bytes
@@ -35,6 +38,7 @@ struct ScriptRun {
     double end_s = 0;         // fake time at the end
     long long check_points = 0;
     std::string track_text;  // the satellites-tracked field of the last status report decoded
+    float status_code = 0;   // the lock state code of the last status report decoded
 };
 
 ScriptRun run_byte_script(std::string_view script);

@@ -1,12 +1,19 @@
 #include "tests/support/sim_link.hpp"
 
+#include <utility>
+
 namespace rivo::testing {
 
 SimLink::SimLink(FakeSerialLine& line, FakeClock& clock, const sim::ReceiverConfig& config,
                  long long speed_bps)
+    : SimLink(line, clock, sim::Receiver(config), 0, speed_bps) {}
+
+SimLink::SimLink(FakeSerialLine& line, FakeClock& clock, sim::Receiver receiver, double start_at_s,
+                 long long speed_bps)
     : line_(line),
       clock_(clock),
-      receiver_(config),
+      receiver_(std::move(receiver)),
+      start_at_s_(start_at_s),
       paced_(line, clock, PacedLine::byte_time_at(speed_bps),
              [this](unsigned char byte) { on_written(byte); }) {}
 
@@ -24,11 +31,11 @@ void SimLink::inject(sim::FaultKind kind, long long amount) {
     if (kind == sim::FaultKind::hang_up) {
         // Nothing reaches the monitor while the line is away; the fake line itself stays open
         // and only says that the device is gone.
-        receiver_.inject(sim::FaultKind::silence, amount, now_s);
+        receiver_.inject(sim::FaultKind::silence, amount, receiver_now_s());
         line_.set_connected(false);
         back_at_s_ = now_s + static_cast<double>(amount);
     }
-    const sim::Emission emission = receiver_.inject(kind, amount, now_s);
+    const sim::Emission emission = receiver_.inject(kind, amount, receiver_now_s());
     send(emission.bytes, emission.paced);
 }
 
@@ -43,7 +50,7 @@ void SimLink::pump() {
 
 void SimLink::on_written(unsigned char byte) {
     pump();
-    send(receiver_.on_byte(byte, clock_.now()), true);
+    send(receiver_.on_byte(byte, receiver_now_s()), true);
 }
 
 }  // namespace rivo::testing

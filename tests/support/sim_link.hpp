@@ -15,6 +15,10 @@ class SimLink {
   public:
     SimLink(FakeSerialLine& line, FakeClock& clock, const sim::ReceiverConfig& config = {},
             long long speed_bps = 9600);
+    // A receiver that has been on for start_at_s when the clock reads 0, as rivo-sim --start-at
+    // has it; it may come with its inner state moved on that far already.
+    SimLink(FakeSerialLine& line, FakeClock& clock, sim::Receiver receiver, double start_at_s,
+            long long speed_bps = 9600);
     SimLink(const SimLink&) = delete;
     SimLink& operator=(const SimLink&) = delete;
 
@@ -32,10 +36,12 @@ class SimLink {
   private:
     void on_written(unsigned char byte);
     void send(const std::string& bytes, bool paced);
+    double receiver_now_s() const { return clock_.now() + start_at_s_; }
 
     FakeSerialLine& line_;
     FakeClock& clock_;
     sim::Receiver receiver_;
+    double start_at_s_ = 0;
     sim::FaultSchedule schedule_;
     double back_at_s_ = -1;  // when a hung-up line is there again; negative while it is
     PacedLine paced_;        // last: it listens from the moment the rest is ready
