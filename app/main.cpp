@@ -11,7 +11,7 @@
 #include "app/outputs.hpp"
 #include "context/monitor.hpp"
 #include "core/monitor_program.hpp"
-#include "host/command_line.hpp"
+#include "base/command_line.hpp"
 #include "host/device_string.hpp"
 #include "host/platform/headless_console.hpp"
 #include "host/platform/sdl_console.hpp"

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/command_line.hpp"
+#include "base/command_line.hpp"
 #include "host/device_string.hpp"
-#include "host/failure.hpp"
-#include "host/text.hpp"
+#include "base/failure.hpp"
+#include "base/text.hpp"
 
 namespace rivo {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "context/monitor.hpp"
-#include "host/command_line.hpp"
-#include "outputs/http_address.hpp"
+#include "base/command_line.hpp"
+#include "http/http_address.hpp"
 
 namespace rivo {
 
@@ -37,7 +37,7 @@ struct MonitorCommandLine : CommandLineOutcome {
     MonitorOptions options;
 };
 
-// Reads the arguments after the program name the GNU way (host/command_line.hpp).
+// Reads the arguments after the program name the GNU way (base/command_line.hpp).
 MonitorCommandLine parse_monitor_options(const std::vector<std::string>& args);
 
 // What the options say about the settings, for the monitor's start-up: the fields they give,

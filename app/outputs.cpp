@@ -4,7 +4,7 @@
 #include <csignal>
 #include <ostream>
 
-#include "outputs/history_routes.hpp"
+#include "web/history_routes.hpp"
 #include "outputs/reopen_signal.hpp"
 
 namespace rivo {

@@ -6,16 +6,16 @@
 #include "app/options.hpp"
 #include "context/monitor.hpp"
 #include "outputs/csv_log.hpp"
-#include "outputs/history_loader.hpp"
-#include "outputs/history_output.hpp"
-#include "outputs/history_store.hpp"
-#include "outputs/http_server.hpp"
+#include "web/history_loader.hpp"
+#include "web/history_output.hpp"
+#include "web/history_store.hpp"
+#include "http/http_server.hpp"
 #include "outputs/line_writer.hpp"
 #include "outputs/recording_serial_line.hpp"
 #include "outputs/snapshot_file.hpp"
-#include "outputs/snapshot_output.hpp"
-#include "outputs/stability_view.hpp"
-#include "outputs/web_snapshot.hpp"
+#include "web/snapshot_output.hpp"
+#include "web/stability_view.hpp"
+#include "web/web_snapshot.hpp"
 
 namespace rivo {
 

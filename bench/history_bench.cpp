@@ -10,10 +10,10 @@
 #include <string>
 
 #include "host/screen.hpp"
-#include "outputs/history_json.hpp"
-#include "outputs/history_metrics.hpp"
-#include "outputs/history_output.hpp"
-#include "outputs/stability_view.hpp"
+#include "web/history_json.hpp"
+#include "web/history_metrics.hpp"
+#include "web/history_output.hpp"
+#include "web/stability_view.hpp"
 
 namespace {
 

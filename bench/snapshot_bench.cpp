@@ -8,7 +8,7 @@
 #include "display/status_update.hpp"
 #include "host/png_writer.hpp"
 #include "host/screen.hpp"
-#include "outputs/web_snapshot.hpp"
+#include "web/web_snapshot.hpp"
 #include "tests/support/display_monitor.hpp"
 #include "tests/support/status_screen_text.hpp"
 

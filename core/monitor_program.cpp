@@ -9,7 +9,7 @@
 #include "core/settings_file.hpp"
 #include "display/screen_frame.hpp"
 #include "host/device_string.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 #include "link/command_sender.hpp"
 #include "link/reply_gathering.hpp"
 #include "receiver/commands.hpp"

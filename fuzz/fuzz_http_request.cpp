@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "outputs/http_request.hpp"
+#include "http/http_request.hpp"
 
 using rivo::outputs::HttpRequestReader;
 

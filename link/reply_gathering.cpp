@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "display/status_update.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 #include "host/trace.hpp"
 #include "receiver/commands.hpp"
 

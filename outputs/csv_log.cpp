@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <variant>
 
-#include "host/session_text.hpp"
+#include "base/session_text.hpp"
 #include "outputs/value_table.hpp"
 
 namespace rivo::outputs {

@@ -6,7 +6,7 @@
 
 #include "host/clock.hpp"
 #include "host/serial_line.hpp"
-#include "host/session_text.hpp"
+#include "base/session_text.hpp"
 #include "outputs/line_writer.hpp"
 
 namespace rivo::outputs {

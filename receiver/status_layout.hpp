@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/text.hpp"
+#include "base/text.hpp"
 
 // The receiver's status screen: 24 lines of exactly 78 characters, each ended by a carriage
 // return and a line feed, with every field at a fixed line and column. The receiver model writes

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/text.hpp"
+#include "base/text.hpp"
 
 namespace rivo::sim {
 

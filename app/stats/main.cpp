@@ -9,7 +9,7 @@
 #include "app/stats/log_files.hpp"
 #include "app/stats/stats_options.hpp"
 #include "app/stats/stats_text.hpp"
-#include "host/command_line.hpp"
+#include "base/command_line.hpp"
 
 namespace {
 

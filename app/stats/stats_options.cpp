@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "analysis/utc_time.hpp"
-#include "host/command_line.hpp"
-#include "host/text.hpp"
+#include "base/command_line.hpp"
+#include "base/text.hpp"
 
 namespace rivo::stats {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.hpp"
+#include "base/command_line.hpp"
 
 namespace rivo::stats {
 

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host/command_line.hpp"
+#include "base/command_line.hpp"
 #include "host/device_string.hpp"
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "host/platform/port_holder.hpp"
 #include "host/platform/termios_device.hpp"
 

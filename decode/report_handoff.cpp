@@ -1,0 +1,43 @@
+#include "decode/report_handoff.hpp"
+
+#include <string>
+
+#include "decode/status_fields.hpp"
+#include "decode/whole_status_screen.hpp"
+#include "base/text.hpp"
+
+namespace rivo {
+
+std::string receiver_time_text(std::string_view field) {
+    return std::string(field.substr(0, field.find('\r')));
+}
+
+void hand_over_report(Monitor& m) {
+    ++m.reports_drawn;
+    if (m.outputs.empty()) return;
+    const State& s = m.state;
+    StatusReport report;
+    report.host_utc_s = m.host.clock.utc_s();
+    report.number = m.reports_drawn;
+    report.receiver_time =
+        receiver_time_text(slice(s.reply_buffer, status_field::kReceiverTimeCut.position,
+                                 status_field::kReceiverTimeCut.length));
+    report.status_code = s.status_code;
+    report.status_word = s.status_word;
+    report.pps_text = s.pps_text;
+    report.raw_pps_ns = s.raw_pps;
+    report.smoothed_pps_ns = s.smoothed_pps;
+    report.efc_text = s.efc_text;
+    report.efc_value = s.efc_value;
+    report.track_text = s.track_text;
+    report.view_text = s.view_text;
+    report.track_count = to_number(s.track_text);
+    report.view_count = to_number(s.view_text);
+    report.smoothed_track = s.smoothed_track;
+    report.smoothed_view = s.smoothed_view;
+    report.update_interval_s = s.update_interval;
+    report.complete = holds_whole_status_screen(s.reply_buffer);
+    for (ReportOutput* output : m.outputs) output->publish(report, m.host.screen);
+}
+
+}  // namespace rivo
