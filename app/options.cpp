@@ -1,13 +1,14 @@
 #include "app/options.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "base/command_line.hpp"
-#include "host/device_string.hpp"
 #include "base/failure.hpp"
 #include "base/text.hpp"
+#include "host/device_string.hpp"
 
 namespace rivo {
 
@@ -111,6 +112,22 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
              o.history_days_named = true;
              return "";
          }},
+        {"--name", "NAME",
+         "the receiver's name in events, MQTT topics and page titles; the port's last path "
+         "part when left out",
+         [&o](const std::string& value) -> std::string {
+             // It becomes a topic level and part of file and device names: one level, no
+             // wildcards, nothing unprintable.
+             const bool printable = std::all_of(value.begin(), value.end(), [](char c) {
+                 return static_cast<unsigned char>(c) > ' ' && c != 0x7f;
+             });
+             if (value.empty() || value.size() > 64 || !printable ||
+                 value.find_first_of("/+#\"") != std::string::npos)
+                 return invalid_argument(value, "--name") +
+                        ": give 1 to 64 printable characters without spaces, /, +, # or quotes";
+             o.name = value;
+             return "";
+         }},
     };
 }
 
@@ -131,6 +148,14 @@ std::string seconds_text(double seconds) {
 }
 
 }  // namespace
+
+std::string receiver_name(const MonitorOptions& options, const std::string& port_device) {
+    if (options.name) return *options.name;
+    const std::size_t slash = port_device.find_last_of('/');
+    const std::string last =
+        slash == std::string::npos ? port_device : port_device.substr(slash + 1);
+    return last.empty() ? "receiver" : last;
+}
 
 const char* monitor_version() {
     return RIVO_VERSION;

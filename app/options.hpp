@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "context/monitor.hpp"
 #include "base/command_line.hpp"
+#include "context/monitor.hpp"
 #include "http/http_address.hpp"
 
 namespace rivo {
@@ -29,6 +29,9 @@ struct MonitorOptions {
     std::string snapshot_path;        // the PNG replaced after each report; empty: none
     int history_days = 30;            // what the HTTP view's history holds, and reads of the log
     bool history_days_named = false;  // --history-days was given
+    // The receiver's name in events, MQTT topics and page titles; none: the port's last path
+    // part (receiver_name()).
+    std::optional<std::string> name;
 };
 
 // The outcome of reading a command line: run with the options, or end at once with a text
@@ -49,6 +52,10 @@ SettingsFromCommandLine settings_given(const MonitorOptions& options);
 // outputs, that nothing will be shown or written and which option to add.
 std::string headless_start_line(const MonitorOptions& options, const std::string& port,
                                 int speed_bps, double interval_s);
+
+// The name the receiver goes by: --name's, or the last part of the port's device path
+// ("ttyUSB0" for /dev/ttyUSB0, "ttyS0" for port 1).
+std::string receiver_name(const MonitorOptions& options, const std::string& port_device);
 
 // The version the build was made as, e.g. "0.1.0".
 const char* monitor_version();
