@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "web/number_text.hpp"
+#include "base/number_text.hpp"
 
 namespace rivo::web {
 

@@ -5,11 +5,12 @@
 #include <variant>
 #include <vector>
 
+#include "base/json_writer.hpp"
+#include "base/number_text.hpp"
 #include "base/session_text.hpp"
+#include "base/text_escape.hpp"
 #include "host/png_writer.hpp"
 #include "outputs/value_table.hpp"
-#include "web/number_text.hpp"
-#include "web/text_escape.hpp"
 
 namespace rivo::web {
 
@@ -24,24 +25,17 @@ std::string page_text(std::string_view text) {
     return std::string(text);
 }
 
-// A number as JSON has it: JSON has no NaN or infinity, so those are null.
-std::string json_number(double value) {
-    return std::isfinite(value) ? number_text(value) : "null";
-}
-std::string json_number(float value) {
-    return std::isfinite(value) ? number_text(value) : "null";
-}
-
 // One value as JSON spells it.
 struct JsonField {
-    std::string operator()(outputs::ReportHostTime time) const {
-        return json_string(session::utc_iso8601(time.utc_s));
+    JsonWriter& json;
+    void operator()(outputs::ReportHostTime time) const {
+        json.string(session::utc_iso8601(time.utc_s));
     }
-    std::string operator()(long long count) const { return std::to_string(count); }
-    std::string operator()(outputs::YesNo value) const { return value.yes ? "1" : "0"; }
-    std::string operator()(std::string_view text) const { return json_string(text); }
-    std::string operator()(float value) const { return json_number(value); }
-    std::string operator()(double value) const { return json_number(value); }
+    void operator()(long long count) const { json.whole(count); }
+    void operator()(outputs::YesNo value) const { json.whole(value.yes ? 1 : 0); }
+    void operator()(std::string_view text) const { json.string(text); }
+    void operator()(float value) const { json.number(value); }
+    void operator()(double value) const { json.number(value); }
 };
 
 // One value as a metric's sample: a number in the metric's base unit.
@@ -69,15 +63,15 @@ struct PageField {
 
 // Every value the table lists for the JSON, under its name.
 std::string report_json(const StatusReport& r) {
-    std::string j;
+    JsonWriter json;
+    json.open_object();
     for (const outputs::ReportColumn& column : outputs::report_columns()) {
         if (column.listed == outputs::Listed::neither) continue;
-        j += j.empty() ? "{\"" : ",\"";
-        j += column.name;
-        j += "\":" + std::visit(JsonField{}, column.read(r));
+        json.key(column.name);
+        std::visit(JsonField{json}, column.read(r));
     }
-    j += "}";
-    return j;
+    json.close_object();
+    return json.take();
 }
 
 const char* type_name(outputs::MetricType type) {
@@ -190,12 +184,21 @@ std::shared_ptr<const WebSnapshot> SnapshotStore::latest() const {
 }
 
 std::string status_json(const WebSnapshot& s, bool port_open) {
-    std::string j = "{\"reports\":" + std::to_string(s.reports);
-    j += ",\"last_report_utc\":" +
-         (s.last_report_utc.empty() ? std::string("null") : json_string(s.last_report_utc));
-    j += std::string(",\"port_open\":") + (port_open ? "true" : "false");
-    j += ",\"last_report\":" + s.report_json + "}\n";
-    return j;
+    JsonWriter json;
+    json.open_object();
+    json.key("reports");
+    json.whole(s.reports);
+    json.key("last_report_utc");
+    if (s.last_report_utc.empty())
+        json.null();
+    else
+        json.string(s.last_report_utc);
+    json.key("port_open");
+    json.boolean(port_open);
+    json.key("last_report");
+    json.json(s.report_json);
+    json.close_object();
+    return json.take() + "\n";
 }
 
 std::string metrics_text(const WebSnapshot& s, bool port_open, const std::string& version) {
