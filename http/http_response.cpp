@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace rivo::outputs {
+namespace rivo::http {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::string response_head(const HttpResponse& response, int minor_version, bool 
     return head;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::http

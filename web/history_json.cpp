@@ -9,7 +9,7 @@
 
 #include "analysis/utc_time.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -193,4 +193,4 @@ std::string history_json(const HistoryView& view, const HistoryQuery& query, boo
     return out;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

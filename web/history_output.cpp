@@ -2,7 +2,7 @@
 
 #include "outputs/csv_log.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 HistoryOutput::HistoryOutput(HistoryStore& store)
     : store_(store), reader_([this](const analysis::LoggedReport& r) {
@@ -10,12 +10,12 @@ HistoryOutput::HistoryOutput(HistoryStore& store)
           have_read_ = true;
       }) {
     reader_.begin_file("report");
-    reader_.feed_line(CsvLog::header());
+    reader_.feed_line(outputs::CsvLog::header());
 }
 
 void HistoryOutput::publish(const StatusReport& report, const Screen&) {
     have_read_ = false;
-    reader_.feed_line(CsvLog::row(report));
+    reader_.feed_line(outputs::CsvLog::row(report));
     if (!have_read_) return;  // a row the log itself could not read back is no data either
     store_.append(history_record(read_));
     if (!read_.complete) return;
@@ -24,4 +24,4 @@ void HistoryOutput::publish(const StatusReport& report, const Screen&) {
     holdovers_.store(lock_.holdovers(), std::memory_order_relaxed);
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

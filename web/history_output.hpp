@@ -7,7 +7,7 @@
 #include "context/report.hpp"
 #include "web/history_store.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 // After each drawn report: its record in the history store, read through the data log's own
 // row and reader, so that a report held since start and the same report read back from the log
@@ -29,4 +29,4 @@ class HistoryOutput : public ReportOutput {
     std::atomic<long long> lock_losses_{0}, holdovers_{0};
 };
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

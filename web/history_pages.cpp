@@ -1,6 +1,6 @@
 #include "web/history_pages.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -359,4 +359,4 @@ const std::string& stability_page() {
     return page;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -25,4 +25,4 @@ std::string number_text(double value) {
     return shortest_text(value);
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -2,7 +2,7 @@
 
 #include "host/screen.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale) 
     return page;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::string json_string(std::string_view text) {
     return out;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

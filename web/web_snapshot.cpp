@@ -5,13 +5,13 @@
 #include <variant>
 #include <vector>
 
-#include "host/png_writer.hpp"
 #include "base/session_text.hpp"
+#include "host/png_writer.hpp"
+#include "outputs/value_table.hpp"
 #include "web/number_text.hpp"
 #include "web/text_escape.hpp"
-#include "outputs/value_table.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -34,11 +34,11 @@ std::string json_number(float value) {
 
 // One value as JSON spells it.
 struct JsonField {
-    std::string operator()(ReportHostTime time) const {
+    std::string operator()(outputs::ReportHostTime time) const {
         return json_string(session::utc_iso8601(time.utc_s));
     }
     std::string operator()(long long count) const { return std::to_string(count); }
-    std::string operator()(YesNo value) const { return value.yes ? "1" : "0"; }
+    std::string operator()(outputs::YesNo value) const { return value.yes ? "1" : "0"; }
     std::string operator()(std::string_view text) const { return json_string(text); }
     std::string operator()(float value) const { return json_number(value); }
     std::string operator()(double value) const { return json_number(value); }
@@ -47,9 +47,9 @@ struct JsonField {
 // One value as a metric's sample: a number in the metric's base unit.
 struct MetricSample {
     double units_per_base = 1;
-    double operator()(ReportHostTime time) const { return time.utc_s; }
+    double operator()(outputs::ReportHostTime time) const { return time.utc_s; }
     double operator()(long long count) const { return static_cast<double>(count); }
-    double operator()(YesNo value) const { return value.yes ? 1 : 0; }
+    double operator()(outputs::YesNo value) const { return value.yes ? 1 : 0; }
     double operator()(std::string_view) const { return 0; }  // no text has a metric form
     double operator()(float value) const { return value / units_per_base; }
     double operator()(double value) const { return value / units_per_base; }
@@ -57,9 +57,11 @@ struct MetricSample {
 
 // One value as the page shows it, not yet escaped.
 struct PageField {
-    std::string operator()(ReportHostTime time) const { return session::utc_iso8601(time.utc_s); }
+    std::string operator()(outputs::ReportHostTime time) const {
+        return session::utc_iso8601(time.utc_s);
+    }
     std::string operator()(long long count) const { return std::to_string(count); }
-    std::string operator()(YesNo value) const { return value.yes ? "yes" : "no"; }
+    std::string operator()(outputs::YesNo value) const { return value.yes ? "yes" : "no"; }
     std::string operator()(std::string_view text) const { return page_text(text); }
     std::string operator()(float value) const { return number_text(value); }
     std::string operator()(double value) const { return number_text(value); }
@@ -68,8 +70,8 @@ struct PageField {
 // Every value the table lists for the JSON, under its name.
 std::string report_json(const StatusReport& r) {
     std::string j;
-    for (const ReportColumn& column : report_columns()) {
-        if (column.listed == Listed::neither) continue;
+    for (const outputs::ReportColumn& column : outputs::report_columns()) {
+        if (column.listed == outputs::Listed::neither) continue;
         j += j.empty() ? "{\"" : ",\"";
         j += column.name;
         j += "\":" + std::visit(JsonField{}, column.read(r));
@@ -78,8 +80,8 @@ std::string report_json(const StatusReport& r) {
     return j;
 }
 
-const char* type_name(MetricType type) {
-    return type == MetricType::counter ? "counter" : "gauge";
+const char* type_name(outputs::MetricType type) {
+    return type == outputs::MetricType::counter ? "counter" : "gauge";
 }
 
 void add_metric(std::string& text, const char* name, const char* type, const char* help,
@@ -89,7 +91,7 @@ void add_metric(std::string& text, const char* name, const char* type, const cha
     text += sample + '\n';
 }
 
-void add_sample(std::string& text, const char* name, MetricType type, const char* help,
+void add_sample(std::string& text, const char* name, outputs::MetricType type, const char* help,
                 double value) {
     // The exposition format spells the special values NaN, +Inf and -Inf.
     std::string number = number_text(value);
@@ -100,14 +102,14 @@ void add_sample(std::string& text, const char* name, MetricType type, const char
 }
 
 void add_gauge(std::string& text, const char* name, const char* help, double value) {
-    add_sample(text, name, MetricType::gauge, help, value);
+    add_sample(text, name, outputs::MetricType::gauge, help, value);
 }
 
 // Every value the table gives a metric form, as a sample.
 std::string report_metrics(const StatusReport& r) {
     std::string m;
-    for (const ReportColumn& column : report_columns()) {
-        const MetricForm& metric = column.metric;
+    for (const outputs::ReportColumn& column : outputs::report_columns()) {
+        const outputs::MetricForm& metric = column.metric;
         if (metric.name == nullptr) continue;
         add_sample(m, metric.name, metric.type, metric.help,
                    std::visit(MetricSample{metric.units_per_base}, column.read(r)));
@@ -127,8 +129,8 @@ std::string report_rows(const StatusReport& r) {
         std::string values;
     };
     std::vector<Row> rows;
-    for (const ReportColumn& column : report_columns()) {
-        const PageForm& page = column.page;
+    for (const outputs::ReportColumn& column : outputs::report_columns()) {
+        const outputs::PageForm& page = column.page;
         if (page.label == nullptr) continue;
         std::string value = std::visit(PageField{}, column.read(r));
         if (*column.unit != '\0') value += std::string(" ") + column.unit;
@@ -237,4 +239,4 @@ std::string values_html(const WebSnapshot& s, bool port_open) {
     return rows;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace rivo::outputs {
+namespace rivo::web {
 namespace {
 
 TEST(NumberText, GivesTheShortestTextThatReadsBackAsTheSameValue) {
@@ -18,4 +18,4 @@ TEST(NumberText, GivesTheShortestTextThatReadsBackAsTheSameValue) {
 }
 
 }  // namespace
-}  // namespace rivo::outputs
+}  // namespace rivo::web
