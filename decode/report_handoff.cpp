@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "base/text.hpp"
 #include "decode/status_fields.hpp"
 #include "decode/whole_status_screen.hpp"
-#include "base/text.hpp"
+#include "receiver/lock_states.hpp"
 
 namespace rivo {
 
@@ -22,7 +23,9 @@ void hand_over_report(Monitor& m) {
     report.receiver_time =
         receiver_time_text(slice(s.reply_buffer, status_field::kReceiverTimeCut.position,
                                  status_field::kReceiverTimeCut.length));
-    report.status_code = s.status_code;
+    // The panel's code is a single-precision number holding one of the states' codes.
+    report.lock_code =
+        static_cast<int>(whole_in_range(s.status_code, 0, receiver::kHighestLockCode).value_or(0));
     report.status_word = s.status_word;
     report.pps_text = s.pps_text;
     report.raw_pps_ns = s.raw_pps;
