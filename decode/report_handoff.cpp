@@ -34,8 +34,8 @@ void hand_over_report(Monitor& m) {
     report.efc_value = s.efc_value;
     report.track_text = s.track_text;
     report.view_text = s.view_text;
-    report.track_count = to_number(s.track_text);
-    report.view_count = to_number(s.view_text);
+    report.track_count = s.track_count;
+    report.view_count = s.view_count;
     report.smoothed_track = s.smoothed_track;
     report.smoothed_view = s.smoothed_view;
     report.update_interval_s = s.update_interval;
