@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 std::string_view page_file(std::string_view name) {
     for (const PageFile& file : page_files()) {
@@ -19,4 +19,4 @@ const char* page_file_type(std::string_view name) {
     return "application/octet-stream";
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

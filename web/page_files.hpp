@@ -5,7 +5,7 @@
 
 // The web view's own files (web/pages: the pages, their scripts and styles), as built into
 // the program.
-namespace rivo::outputs {
+namespace rivo::web {
 
 struct PageFile {
     std::string_view name;  // the file's name, "history.js"
@@ -21,4 +21,4 @@ std::string_view page_file(std::string_view name);
 // The type an answer gives the file, from its name's ending.
 const char* page_file_type(std::string_view name);
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -3,7 +3,7 @@
 #include "host/screen.hpp"
 #include "web/page_files.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale) 
     return page;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -4,13 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "analysis/utc_time.hpp"
+#include "base/utc_time.hpp"
 
 namespace rivo::stats {
 
 namespace {
 
-using analysis::utc_iso8601;
+using rivo::utc_iso8601;
 
 void print(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void print(std::string& out, const char* format, ...) {
