@@ -39,7 +39,10 @@ void hand_over_report(Monitor& m) {
     report.smoothed_track = s.smoothed_track;
     report.smoothed_view = s.smoothed_view;
     report.update_interval_s = s.update_interval;
-    report.complete = holds_whole_status_screen(s.reply_buffer);
+    // Nothing of a hang-up or a failed read may lie inside the reply, however whole it looks.
+    const bool unbroken = m.line_events == m.line_events_at_reply_start &&
+                          m.host.serial.hang_ups() == m.hang_ups_seen;
+    report.complete = unbroken && holds_whole_status_screen(s.reply_buffer);
     for (ReportOutput* output : m.outputs) output->publish(report, m.host.screen);
 }
 

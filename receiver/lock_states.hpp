@@ -31,32 +31,32 @@ inline constexpr LockState kNoStateMarked{0, "WAIT    ", "wait"};
 inline constexpr int kLockedCode = 4;
 inline constexpr int kHighestLockCode = 4;
 
-// The state of a code; nothing for a code no state has.
-constexpr const LockState* lock_state(int code) {
-    if (code == kNoStateMarked.code) return &kNoStateMarked;
+// What a code no state has stands for.
+inline constexpr LockState kUnknownState{-1, "?", "unknown"};
+
+// The state of a code, or kUnknownState.
+constexpr LockState lock_state(int code) {
+    if (code == kNoStateMarked.code) return kNoStateMarked;
     for (const LockState& state : kLockStates) {
-        if (state.code == code) return &state;
+        if (state.code == code) return state;
     }
-    return nullptr;
+    return kUnknownState;
 }
 
 // "LOCKED", "RECOVER", "HOLD", "PWR UP", "WAIT": the screen's word without its padding; "?" for
 // a code no state has.
 constexpr std::string_view lock_word(int code) {
-    const LockState* state = lock_state(code);
-    if (state == nullptr) return "?";
-    std::string_view word = state->word;
+    std::string_view word = lock_state(code).word;
     while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
     return word;
 }
 
 // "locked", "recover", "hold", "power_up", "wait"; "unknown" for a code no state has.
 constexpr std::string_view lock_key(int code) {
-    const LockState* state = lock_state(code);
-    return state == nullptr ? "unknown" : state->key;
+    return lock_state(code).key;
 }
 
-static_assert(lock_state(kLockedCode) == &kLockStates[0]);
-static_assert(lock_word(1) == "PWR UP" && lock_word(0) == "WAIT" && lock_word(5) == "?");
+static_assert(lock_word(kLockedCode) == "LOCKED" && lock_word(1) == "PWR UP");
+static_assert(lock_word(0) == "WAIT" && lock_word(5) == "?" && lock_key(-1) == "unknown");
 
 }  // namespace rivo::receiver

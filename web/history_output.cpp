@@ -19,17 +19,9 @@ void HistoryOutput::publish(const StatusReport& report, const Screen&) {
     if (!have_read_) return;  // a row the log itself could not read back is no data either
     store_.append(history_record(read_));
     if (!read_.complete) return;
-    const bool locked = read_.lock_code == analysis::kLockedCode;
-    if (!locked && last_locked_) lock_losses_.fetch_add(1, std::memory_order_relaxed);
-    if (!locked && locked_once_ && !in_holdover_) {
-        in_holdover_ = true;
-        holdovers_.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (locked) {
-        locked_once_ = true;
-        in_holdover_ = false;
-    }
-    last_locked_ = locked;
+    lock_.add(read_);
+    lock_losses_.store(lock_.losses(), std::memory_order_relaxed);
+    holdovers_.store(lock_.holdovers(), std::memory_order_relaxed);
 }
 
 }  // namespace rivo::web

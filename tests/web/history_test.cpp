@@ -318,5 +318,36 @@ TEST_F(HistoryLoaderTest, TheRoutesSayWhatIsWrongAndWhenTheChartLibraryIsMissing
     }
 }
 
+TEST_F(HistoryLoaderTest, EveryFileAPageNamesIsServedWithItsType) {
+    HistoryStore store(86400);
+    HistoryOutput counts(store);
+    StabilityView stability(store, [] { return 0.0; }, {});
+    std::vector<http::HttpRoute> routes;
+    add_history_routes(routes, store, counts, stability, folder_.string());
+    const auto route = [&](const std::string& path) -> const http::HttpRoute* {
+        for (const http::HttpRoute& each : routes)
+            if (each.path == path) return &each;
+        return nullptr;
+    };
+    int named = 0;
+    for (const char* page : {"/history", "/stability"}) {
+        ASSERT_NE(route(page), nullptr) << page;
+        const std::string html = *route(page)->answer(http::HttpRequest{}).body;
+        for (std::size_t at = html.find("\"/pages/"); at != std::string::npos;
+             at = html.find("\"/pages/", at + 1)) {
+            const std::string path = html.substr(at + 1, html.find('"', at + 1) - at - 1);
+            const http::HttpRoute* file = route(path);
+            ASSERT_NE(file, nullptr) << page << " names " << path << ", which is not served";
+            const http::HttpResponse answer = file->answer(http::HttpRequest{});
+            EXPECT_EQ(answer.status, 200) << path;
+            EXPECT_FALSE(answer.body->empty()) << path;
+            EXPECT_THAT(answer.content_type,
+                        HasSubstr(path.ends_with(".js") ? "text/javascript" : "text/css"));
+            ++named;
+        }
+    }
+    EXPECT_GE(named, 4);  // each page's style and scripts
+}
+
 }  // namespace
 }  // namespace rivo::web
