@@ -5,7 +5,7 @@
 
 #include "web/history_json.hpp"
 #include "web/history_metrics.hpp"
-#include "web/history_pages.hpp"
+#include "web/page_files.hpp"
 
 namespace rivo::web {
 
@@ -17,12 +17,21 @@ constexpr const char* kPageSecurity =
     "'unsafe-inline'; script-src 'self' 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
     "frame-ancestors 'none'";
 
-http::HttpResponse page(const std::string& html) {
-    http::HttpResponse response;
-    response.body = std::shared_ptr<const std::string>(&html, [](const std::string*) {});
-    response.content_type = "text/html; charset=utf-8";
-    response.fields.emplace_back("Content-Security-Policy", kPageSecurity);
-    return response;
+// A page, script or style of the pages' own, as built in; the pages in it name the others by
+// their route.
+http::HttpRoute page_route(std::string path, std::string_view file) {
+    const auto text = std::make_shared<const std::string>(page_file(file));
+    const char* type = page_file_type(file);
+    const bool html = file.ends_with(".html");
+    return {std::move(path), [text, type, html](const http::HttpRequest&) {
+                http::HttpResponse response;
+                response.body = text;
+                response.content_type = type;
+                if (html) response.fields.emplace_back("Content-Security-Policy", kPageSecurity);
+                // A new build's page never runs an older build's script from a cache.
+                response.fields.emplace_back("Cache-Control", "no-cache");
+                return response;
+            }};
 }
 
 http::HttpResponse library_file(const std::string& path, const char* type) {
@@ -59,9 +68,12 @@ void add_history_routes(std::vector<http::HttpRoute>& routes, const HistoryStore
             return response;
         };
     }
-    routes.push_back({"/history", [](const http::HttpRequest&) { return page(history_page()); }});
-    routes.push_back(
-        {"/stability", [](const http::HttpRequest&) { return page(stability_page()); }});
+    routes.push_back(page_route("/history", "history.html"));
+    routes.push_back(page_route("/stability", "stability.html"));
+    for (const PageFile& file : page_files()) {
+        if (file.name.ends_with(".js") || file.name.ends_with(".css"))
+            routes.push_back(page_route("/pages/" + std::string(file.name), file.name));
+    }
     routes.push_back(
         {"/history.json", [h](const http::HttpRequest& request) {
              std::string why;

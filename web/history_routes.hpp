@@ -16,6 +16,7 @@ inline constexpr const char* kChartLibraryFolder = "/usr/share/javascript/dygrap
 // The documents of the held history, added to the view's routes:
 //   /history, /history.json?from=&to=&points=N   the time charts and their buckets
 //   /stability, /stability.json[?run=N]          the deviations, holdovers and lock summary
+//   /pages/NAME.js, /pages/NAME.css              the pages' own scripts and styles (web/pages)
 //   /js/dygraph.min.js, /js/dygraph.min.css      the charting library, read from library_folder
 // and the history's figures added to the answer of /metrics.
 void add_history_routes(std::vector<http::HttpRoute>& routes, const HistoryStore& store,

@@ -155,11 +155,11 @@ TEST(HistoryJson, SaysWhatIsWrongWithAQuery) {
     EXPECT_EQ(good->points, 2000);
 }
 
-StatusReport status_report(double t, float pps, float code) {
+StatusReport status_report(double t, float pps, int code) {
     StatusReport r;
     r.host_utc_s = t;
     r.number = 1;
-    r.status_code = code;
+    r.lock_code = code;
     r.raw_pps_ns = pps;
     r.smoothed_pps_ns = 0.1f;
     r.efc_value = 19751;
@@ -174,7 +174,7 @@ TEST(HistoryOutput, HoldsWhatTheLogsRowReadsBackAsAndCountsLossesAndHoldovers) {
     HistoryOutput output(store);
     Screen screen;
     // Powering up (no holdover before the first lock), locked, hold, recover, locked, hold.
-    const float codes[] = {1, 4, 4, 2, 2, 3, 4, 4, 2};
+    const int codes[] = {1, 4, 4, 2, 2, 3, 4, 4, 2};
     for (std::size_t i = 0; i < std::size(codes); ++i)
         output.publish(status_report(kStart_s + 6.0 * i + 0.0366, 12.25f, codes[i]), screen);
     EXPECT_EQ(output.lock_losses(), 2);
@@ -316,6 +316,37 @@ TEST_F(HistoryLoaderTest, TheRoutesSayWhatIsWrongAndWhenTheChartLibraryIsMissing
         EXPECT_EQ(response.status, c.status) << c.path << "?" << c.query << ": " << *response.body;
         EXPECT_THAT(*response.body, HasSubstr(c.says)) << c.path << "?" << c.query;
     }
+}
+
+TEST_F(HistoryLoaderTest, EveryFileAPageNamesIsServedWithItsType) {
+    HistoryStore store(86400);
+    HistoryOutput counts(store);
+    StabilityView stability(store, [] { return 0.0; }, {});
+    std::vector<http::HttpRoute> routes;
+    add_history_routes(routes, store, counts, stability, folder_.string());
+    const auto route = [&](const std::string& path) -> const http::HttpRoute* {
+        for (const http::HttpRoute& each : routes)
+            if (each.path == path) return &each;
+        return nullptr;
+    };
+    int named = 0;
+    for (const char* page : {"/history", "/stability"}) {
+        ASSERT_NE(route(page), nullptr) << page;
+        const std::string html = *route(page)->answer(http::HttpRequest{}).body;
+        for (std::size_t at = html.find("\"/pages/"); at != std::string::npos;
+             at = html.find("\"/pages/", at + 1)) {
+            const std::string path = html.substr(at + 1, html.find('"', at + 1) - at - 1);
+            const http::HttpRoute* file = route(path);
+            ASSERT_NE(file, nullptr) << page << " names " << path << ", which is not served";
+            const http::HttpResponse answer = file->answer(http::HttpRequest{});
+            EXPECT_EQ(answer.status, 200) << path;
+            EXPECT_FALSE(answer.body->empty()) << path;
+            EXPECT_THAT(answer.content_type,
+                        HasSubstr(path.ends_with(".js") ? "text/javascript" : "text/css"));
+            ++named;
+        }
+    }
+    EXPECT_GE(named, 4);  // each page's style and scripts
 }
 
 }  // namespace
