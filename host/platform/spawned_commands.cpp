@@ -113,7 +113,9 @@ SpawnedCommands::SpawnedCommands(Say say, double time_limit_s)
 
 SpawnedCommands::~SpawnedCommands() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        idle_.wait_for(lock, std::chrono::duration<double>(kStopGrace_s),
+                       [this] { return queue_.empty() && !running_; });
         stopping_ = true;
         queue_.clear();
     }
@@ -145,8 +147,14 @@ void SpawnedCommands::run() {
             if (stopping_) return;
             command = std::move(queue_.front());
             queue_.pop_front();
+            running_ = true;
         }
         run_one(command);
+        {
+            std::lock_guard lock(mutex_);
+            running_ = false;
+        }
+        idle_.notify_all();
     }
 }
 

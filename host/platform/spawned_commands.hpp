@@ -22,7 +22,10 @@ class SpawnedCommands : public CommandRunner {
     // called on the runner's thread.
     using Say = std::function<void(int priority, const std::string& line)>;
     explicit SpawnedCommands(Say say, double time_limit_s = kTimeLimit_s);
-    ~SpawnedCommands() override;  // kills what runs and drops what waits
+    // Gives what runs and waits (the stopping event's command) kStopGrace_s to end, then kills
+    // what runs and drops what still waits.
+    ~SpawnedCommands() override;
+    static constexpr double kStopGrace_s = 5;
     SpawnedCommands(const SpawnedCommands&) = delete;
     SpawnedCommands& operator=(const SpawnedCommands&) = delete;
 
@@ -38,6 +41,8 @@ class SpawnedCommands : public CommandRunner {
     std::condition_variable wake_;
     std::deque<Command> queue_;
     bool stopping_ = false;
+    bool running_ = false;  // a command runs now
+    std::condition_variable idle_;
     int stop_fd_ = -1;  // an eventfd: the destructor ends a wait on a child at once
     std::thread thread_;
 };
