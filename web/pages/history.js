@@ -2,7 +2,9 @@
 const COLOURS = {pps: '#1f5fbf', smoothed: '#e0531f', efc: '#1e9e4a', tracked: '#8e44ad',
                  in_view: '#d49a00'};
 const LOCK_COLOURS = {4: '#2ca02c', 3: '#f0c419', 2: '#d62728', 1: '#7f7f7f', 0: '#bdbdbd'};
-const view = {range: 86400, from: null, to: null, doc: null, charts: {}, loads: 0};
+// The events' marks: trouble, its end, the monitor's own start and stop (by priority).
+const EVENT_COLOURS = {4: '#d62728', 5: '#2ca02c', 6: '#7f7f7f'};
+const view = {range: 86400, from: null, to: null, doc: null, events: [], charts: {}, loads: 0};
 window.rivoHistory = view;
 
 function series(doc, name, i) {
@@ -25,6 +27,23 @@ function rows(doc, take) {
 
 function nulls(n) { return Array(n).fill(null); }
 
+// A thin line across the chart at each event (/events.json), its colour by priority.
+function eventMarks(ctx, area, g) {
+  ctx.save();
+  ctx.lineWidth = 1;
+  ctx.setLineDash([4, 3]);
+  for (const e of view.events) {
+    const x = Math.round(g.toDomXCoord(e.host_utc_s * 1000)) + 0.5;
+    if (x < area.x || x > area.x + area.w) continue;
+    ctx.strokeStyle = EVENT_COLOURS[e.priority] || '#000';
+    ctx.beginPath();
+    ctx.moveTo(x, area.y);
+    ctx.lineTo(x, area.y + area.h);
+    ctx.stroke();
+  }
+  ctx.restore();
+}
+
 function lockBand(ctx, area, g) {
   const doc = view.doc;
   if (!doc) return;
@@ -37,6 +56,7 @@ function lockBand(ctx, area, g) {
     ctx.fillStyle = LOCK_COLOURS[code] || '#000';
     ctx.fillRect(x0, area.y, Math.max(1, x1 - x0), area.h);
   }
+  eventMarks(ctx, area, g);
 }
 
 // Each point's lowest-to-highest span drawn as a bar in the trace's own colour, over the
@@ -102,7 +122,18 @@ async function load(from, to) {
                              '&points=' + points);
   if (!answer.ok) throw new Error('/history.json: ' + answer.status);
   const doc = await answer.json();
-  if (view.from === from && view.to === to) draw(doc);
+  // The events of the same range; a view without them (an older monitor) marks none.
+  let events = [];
+  try {
+    const marks = await fetch('/events.json?from=' + from.toFixed(3) + '&to=' + to.toFixed(3));
+    if (marks.ok) events = (await marks.json()).events;
+  } catch (e) {
+    events = [];
+  }
+  if (view.from === from && view.to === to) {
+    view.events = events;
+    draw(doc);
+  }
 }
 
 async function newest() {
@@ -123,6 +154,7 @@ if (!libraryMissing()) {
   interaction = Object.assign({}, Dygraph.defaultInteractionModel,
                               {dblclick: () => showRange(view.range)});
   const bars = {customBars: true,
+                underlayCallback: eventMarks,
                 plotter: [Dygraph.Plotters.fillPlotter, Dygraph.Plotters.errorPlotter, envelope,
                           Dygraph.Plotters.linePlotter]};
   view.charts.pps = chart('pps', ['time', '1PPS offset', 'smoothed'],
