@@ -228,7 +228,7 @@ def pages(base, out_dir):
                 .map((tr) => [...tr.children].map((c) => c.textContent));
             return {deviations: rows('deviations'), states: rows('states')}; })()""")
         head, body = tables["deviations"][0], tables["deviations"][1:]
-        if len(body) != points or "ADEV 68 % interval" not in head or "noise type" not in head:
+        if len(body) != points or "ADEV68 % interval" not in head or "noise type" not in head:
             fail("the deviations' table: %s" % tables["deviations"][:2])
         if [r[0] for r in tables["states"][1:]] != ["locked", "recover", "hold", "power-up",
                                                     "waiting"]:

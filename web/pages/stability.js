@@ -48,7 +48,8 @@ function barPlotter(e) {
   ctx.restore();
 }
 
-// A table of rows of cells; a cell is text, or {text, left: true} for words.
+// A table of rows of cells; a cell is text, or {text, left: true} for words, or
+// {text, under} for a value with a second line (a deviation's interval) below it.
 function table(id, head, body) {
   const t = document.createElement('table');
   const row = (cells, tag) => {
@@ -58,6 +59,12 @@ function table(id, head, body) {
       const words = c !== null && typeof c === 'object';
       td.textContent = words ? c.text : c === null || c === undefined ? '' : String(c);
       if (words && c.left) td.className = 'text';
+      if (words && c.under) {
+        const under = document.createElement('div');
+        under.className = 'under';
+        under.textContent = c.under;
+        td.appendChild(under);
+      }
       tr.appendChild(td);
     }
     t.appendChild(tr);
@@ -122,14 +129,14 @@ const STATE_NAMES = {locked: 'locked', recover: 'recover', hold: 'hold', power_u
 
 function deviationTable(doc, names) {
   const head = ['tau, s', 'terms'];
-  for (const n of names) head.push(n.toUpperCase(), n.toUpperCase() + ' 68 % interval');
+  for (const n of names) head.push({text: n.toUpperCase(), under: '68 % interval'});
   head.push('noise type');
   table('deviations', head, doc.deviations.map((r) => {
     const cells = [tauText(r.tau_s), r.n];
     for (const n of names) {
-      cells.push(sigma(r[n]));
-      cells.push(r[n + '_lo'] === undefined || r[n + '_lo'] === null ? ''
-                 : sigma(r[n + '_lo']) + ' to ' + sigma(r[n + '_hi']));
+      const known = r[n + '_lo'] !== undefined && r[n + '_lo'] !== null;
+      cells.push({text: sigma(r[n]),
+                  under: known ? sigma(r[n + '_lo']) + ' to ' + sigma(r[n + '_hi']) : ''});
     }
     cells.push({text: r.noise + (r.noise_identified === false ? ' (assumed)' : ''), left: true});
     return cells;
