@@ -70,7 +70,8 @@ Event EventDetector::make(const char* name, int priority, double host_utc_s, lon
 // The receiver's state as the last complete report left it, after the event's own figures.
 void EventDetector::add_state(Event& e) const {
     if (!have_report_) return;
-    if (!has_figure(e, "lock_state")) add_text(e, "lock_state", lock_word(last_.lock_code));
+    if (!has_figure(e, "lock_state"))
+        add_text(e, "lock_state", std::string(lock_word(last_.lock_code)));
     if (!has_figure(e, "holdover_s")) {
         const Holdover& h = lock_.holdover();
         add_number(e, "holdover_s", lock_.in_holdover() ? h.duration_s() : 0.0);
@@ -106,16 +107,16 @@ void EventDetector::watch_lock(const LoggedReport& r, long long number) {
     last_ = r;
     if (step.lost) {
         Event e = make("lock_lost", kWarning, r.host_utc_s, number,
-                       std::string("lock lost, now ") + lock_word(r.lock_code));
-        add_text(e, "lock_state", lock_word(r.lock_code));
+                       std::string("lock lost, now ") + std::string(lock_word(r.lock_code)));
+        add_text(e, "lock_state", std::string(lock_word(r.lock_code)));
         add_state(e);
         listener_.on_event(e);
     } else if (step.state_changed) {
         Event e = make("state_changed", kNotice, r.host_utc_s, number,
-                       std::string("not locked: ") + lock_word(step.previous_code) + " -> " +
-                           lock_word(r.lock_code));
-        add_text(e, "from_state", lock_word(step.previous_code));
-        add_text(e, "lock_state", lock_word(r.lock_code));
+                       std::string("not locked: ") + std::string(lock_word(step.previous_code)) +
+                           " -> " + std::string(lock_word(r.lock_code)));
+        add_text(e, "from_state", std::string(lock_word(step.previous_code)));
+        add_text(e, "lock_state", std::string(lock_word(r.lock_code)));
         add_state(e);
         listener_.on_event(e);
     }

@@ -63,7 +63,7 @@ void PublishReportWithThirtyDaysHeld(benchmark::State& state) {
     rivo::web::HistoryOutput output(store);
     rivo::Screen screen;
     rivo::StatusReport report;
-    report.status_code = 4;
+    report.lock_code = 4;
     report.raw_pps_ns = 10;
     report.efc_value = 19751;
     report.track_count = 8;

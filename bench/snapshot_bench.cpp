@@ -45,7 +45,7 @@ void WholeSnapshot(benchmark::State& state) {
     rivo::StatusReport report;
     report.number = 1000;
     report.receiver_time = "2026-12-21 04:30:07 UTC";
-    report.status_code = 4;
+    report.lock_code = 4;
     report.status_word = " LOCKED";
     report.track_text = " 8";
     report.view_text = "11";

@@ -35,7 +35,7 @@ class HttpView : public ::testing::Test {
     void publish_report(long long number) {
         StatusReport report;
         report.number = number;
-        report.status_code = 4;
+        report.lock_code = 4;
         report.status_word = " LOCKED";
         screen.set_palette(5, 0x102030);
         screen.line(0, 0, 639, static_cast<double>(number), 5);

@@ -155,11 +155,11 @@ TEST(HistoryJson, SaysWhatIsWrongWithAQuery) {
     EXPECT_EQ(good->points, 2000);
 }
 
-StatusReport status_report(double t, float pps, float code) {
+StatusReport status_report(double t, float pps, int code) {
     StatusReport r;
     r.host_utc_s = t;
     r.number = 1;
-    r.status_code = code;
+    r.lock_code = code;
     r.raw_pps_ns = pps;
     r.smoothed_pps_ns = 0.1f;
     r.efc_value = 19751;
@@ -174,7 +174,7 @@ TEST(HistoryOutput, HoldsWhatTheLogsRowReadsBackAsAndCountsLossesAndHoldovers) {
     HistoryOutput output(store);
     Screen screen;
     // Powering up (no holdover before the first lock), locked, hold, recover, locked, hold.
-    const float codes[] = {1, 4, 4, 2, 2, 3, 4, 4, 2};
+    const int codes[] = {1, 4, 4, 2, 2, 3, 4, 4, 2};
     for (std::size_t i = 0; i < std::size(codes); ++i)
         output.publish(status_report(kStart_s + 6.0 * i + 0.0366, 12.25f, codes[i]), screen);
     EXPECT_EQ(output.lock_losses(), 2);

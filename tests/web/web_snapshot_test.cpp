@@ -21,7 +21,7 @@ StatusReport locked_report() {
     r.host_utc_s = 1797827407.25;
     r.number = 7;
     r.receiver_time = "2026-12-21 <b>\"04:30\"</b>\x01";
-    r.status_code = 4;
+    r.lock_code = 4;
     r.status_word = " LOCKED";
     r.pps_text = "  12.5 ns";
     r.raw_pps_ns = 12.5f;
@@ -94,7 +94,7 @@ TEST(Metrics, NameEveryValueInBaseUnitsWithHelpAndType) {
         EXPECT_THAT(text, HasSubstr(sample));
     }
     StatusReport holdover = locked_report();
-    holdover.status_code = 2;
+    holdover.lock_code = 2;
     EXPECT_THAT(metrics_text(*make_web_snapshot(holdover, Screen{}), false, "0.1.0"),
                 HasSubstr("\nrivo_locked 0\n"));
 }
