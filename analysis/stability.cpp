@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "analysis/deviations.hpp"
+#include "analysis/time_interval_error.hpp"
+#include "analysis/total_deviation.hpp"
 
 namespace rivo::analysis {
 
@@ -98,6 +100,10 @@ StabilityDocument stability_document(const ReportHistory& history,
         row.mdev = with_interval(series.mdev(m), modified_dof);
         row.tdev = with_interval(series.tdev(m), modified_dof);
         row.hdev = with_interval(series.hdev(m), hadamard_dof);
+        row.totdev = with_interval(total_deviation(series.phase(), run.tau0_s(), m),
+                                   total_deviation_dof(row.noise, n, m, allan_dof));
+        row.mtie_s = maximum_time_interval_error(series.phase(), m);
+        row.tie_rms_s = time_interval_error_rms(series.phase(), m);
         doc.deviations.push_back(row);
     }
     return doc;

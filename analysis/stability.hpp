@@ -39,6 +39,8 @@ struct DeviationRow {
     std::size_t m = 0;
     double tau_s = 0;
     DeviationValue adev, mdev, tdev, hdev;  // fractional frequency; tdev in seconds
+    DeviationValue totdev;                  // the total deviation, fractional frequency
+    double mtie_s = 0, tie_rms_s = 0;       // over tau; NaN where the run is too short
     Noise noise = Noise::white_fm;
     bool noise_identified = false;  // false: taken from the tau before, or white FM assumed
 };

@@ -112,6 +112,11 @@ void write_deviations(JsonWriter& json, const StabilityDocument& doc) {
         write_value(json, "mdev", row.mdev);
         write_value(json, "tdev", row.tdev);
         write_value(json, "hdev", row.hdev);
+        write_value(json, "totdev", row.totdev);
+        json.key("mtie_s");
+        json.number(row.mtie_s);
+        json.key("tie_rms_s");
+        json.number(row.tie_rms_s);
         json.key("noise");
         json.string(noise_name(row.noise));
         json.key("noise_identified");
