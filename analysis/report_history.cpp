@@ -86,10 +86,15 @@ void ReportHistory::follow_holdovers(const LoggedReport& r) {
         locked_once_ = true;
         return;
     }
-    if (!locked_once_) return;
     if (!open) {
+        // Before the first lock only a holdover the reports begin in counts: recovering then
+        // may be the start-up's own acquisition, and power-up is none.
+        constexpr int kHoldCode = 2;
+        const bool under_way = !have_previous_ && r.lock_code == kHoldCode;
+        if (!locked_once_ && !under_way) return;
         holdovers_.push_back(Holdover{r.host_utc_s, r.host_utc_s, true, {}, r.efc, r.efc});
         open = &holdovers_.back();
+        open->began_before = !locked_once_;
     }
     if (open->states.empty() || open->states.back() != r.lock_code)
         open->states.push_back(r.lock_code);

@@ -23,7 +23,8 @@ struct Run {
     double tau0_s() const { return update_interval_s / 2; }
 };
 
-// After the first lock: a stretch of complete reports not locked.
+// After the first lock: a stretch of complete reports not locked; and one under way when the
+// reports begin (the first of them in holdover), which began before them.
 struct Holdover {
     double start_utc_s = 0;
     double end_utc_s = 0;  // the first locked report after it; while open, the last report
@@ -33,6 +34,7 @@ struct Holdover {
     double pps_after_ns = 0;             // at the first locked report after it
     double pps_max_after_ns = 0;         // largest |offset| within kAfterRelock_s of that report
     double after_window_s = 0;           // how much of that window the reports cover
+    bool began_before = false;  // under way at the first report: it began before, when unknown
     double duration_s() const { return end_utc_s - start_utc_s; }
 };
 

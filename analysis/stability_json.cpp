@@ -159,6 +159,8 @@ void write_holdovers(JsonWriter& json, const StabilityDocument& doc) {
         after_relock("pps_after_ns", h.pps_after_ns);
         after_relock("pps_max_after_ns", h.pps_max_after_ns);
         after_relock("after_window_s", h.after_window_s);
+        json.key("began_before");
+        json.boolean(h.began_before);
         json.close('}');
     }
     json.close(']');
@@ -206,6 +208,8 @@ std::string stability_json(const StabilityDocument& doc) {
         json.whole(run.reports);
         json.key("update_interval_s");
         json.number(run.update_interval_s);
+        json.key("span_s");
+        json.number(run.end_utc_s - run.start_utc_s);
         json.close('}');
     }
     json.close(']');

@@ -66,7 +66,7 @@ void runs_table(std::string& out, const analysis::StabilityDocument& doc) {
         return;
     }
     print(out, "  %-4s %-24s  %-24s  %8s  %9s  %s\n", "run", "start", "end", "reports", "interval",
-          "length");
+          "span");
     for (std::size_t i = 0; i < doc.runs.size(); ++i) {
         const analysis::Run& run = doc.runs[i];
         const bool used = doc.run && *doc.run == i + 1;
@@ -74,7 +74,7 @@ void runs_table(std::string& out, const analysis::StabilityDocument& doc) {
               ((used ? "*" : " ") + std::to_string(i + 1)).c_str(),
               utc_iso8601(run.start_utc_s).c_str(), utc_iso8601(run.end_utc_s).c_str(), run.reports,
               number(run.update_interval_s, "%g").c_str(),
-              duration(run.end_utc_s - run.start_utc_s + run.tau0_s()).c_str());
+              duration(run.end_utc_s - run.start_utc_s).c_str());
     }
 }
 
@@ -89,17 +89,27 @@ void deviations_table(std::string& out, const analysis::StabilityDocument& doc) 
     if (doc.deviations.empty()) {
         print(out, "  none: %s\n", doc.note.c_str());
     } else {
-        print(out, "  %10s %7s %8s  %-34s  %-34s  %-34s  %-34s  %s\n", "tau_s", "m", "n",
-              "ADEV [low, high]", "MDEV [low, high]", "TDEV_s [low, high]", "HDEV [low, high]",
-              "noise");
+        // Each deviation has its own number of terms: n - 2m for ADEV, n - 3m + 1 for MDEV
+        // and TDEV, n - 3m for HDEV, n - 2 for TOTDEV (n reports in the run).
+        print(out, "  %10s %7s  %-40s  %-40s  %-40s  %-40s  %-40s  %s\n", "tau_s", "m",
+              "ADEV [low, high] terms", "MDEV [low, high] terms", "TDEV_s [low, high] terms",
+              "HDEV [low, high] terms", "TOTDEV [low, high] terms", "noise");
         const auto cell = [](const analysis::DeviationValue& v) {
-            return number(v.value) + " [" + number(v.low) + ", " + number(v.high) + "]";
+            return number(v.value) + " [" + number(v.low) + ", " + number(v.high) + "] " +
+                   std::to_string(v.terms);
         };
         for (const analysis::DeviationRow& row : doc.deviations) {
-            print(out, "  %10s %7zu %8lld  %-34s  %-34s  %-34s  %-34s  %s%s\n",
-                  number(row.tau_s, "%g").c_str(), row.m, row.adev.terms, cell(row.adev).c_str(),
+            print(out, "  %10s %7zu  %-40s  %-40s  %-40s  %-40s  %-40s  %s%s\n",
+                  number(row.tau_s, "%g").c_str(), row.m, cell(row.adev).c_str(),
                   cell(row.mdev).c_str(), cell(row.tdev).c_str(), cell(row.hdev).c_str(),
-                  analysis::noise_name(row.noise), row.noise_identified ? "" : " (assumed)");
+                  cell(row.totdev).c_str(), analysis::noise_name(row.noise),
+                  row.noise_identified ? "" : " (assumed)");
+        }
+        out += "  Time interval error over tau\n";
+        print(out, "  %10s %7s  %12s  %12s\n", "tau_s", "m", "MTIE_s", "TIE_rms_s");
+        for (const analysis::DeviationRow& row : doc.deviations) {
+            print(out, "  %10s %7zu  %12s  %12s\n", number(row.tau_s, "%g").c_str(), row.m,
+                  number(row.mtie_s).c_str(), number(row.tie_rms_s).c_str());
         }
     }
     if (!doc.multiples_too_long.empty()) {
@@ -113,25 +123,28 @@ void deviations_table(std::string& out, const analysis::StabilityDocument& doc) 
 }
 
 void holdover_table(std::string& out, const analysis::StabilityDocument& doc) {
-    out += "Holdover episodes: after the first lock, complete reports not locked\n";
+    out +=
+        "Holdover episodes: after the first lock, complete reports not locked (and a holdover "
+        "the reports begin in)\n";
     if (doc.holdovers.empty()) {
         out += "  none\n";
         return;
     }
-    print(out, "  %-24s  %-24s  %-18s  %-20s  %10s  %10s  %13s  %13s\n", "start", "end", "duration",
-          "states", "EFC entry", "EFC exit", "1PPS after ns", "max |1PPS| ns");
+    print(out, "  %-26s  %-24s  %-18s  %-20s  %10s  %10s  %13s  %-24s\n", "start", "end",
+          "duration", "states", "EFC entry", "EFC exit", "1PPS after ns", "max |1PPS| ns, in");
     for (const analysis::Holdover& h : doc.holdovers) {
-        print(out, "  %-24s  %-24s  %-18s  %-20s  %10s  %10s  %13s  %13s\n",
-              utc_iso8601(h.start_utc_s).c_str(),
+        const std::string after_max =
+            h.open ? "-" : number(h.pps_max_after_ns, "%g") + " in " + duration(h.after_window_s);
+        print(out, "  %-26s  %-24s  %-18s  %-20s  %10s  %10s  %13s  %-24s\n",
+              ((h.began_before ? "<= " : "") + utc_iso8601(h.start_utc_s)).c_str(),
               h.open ? "(open)" : utc_iso8601(h.end_utc_s).c_str(),
               (duration(h.duration_s()) + (h.open ? " so far" : "")).c_str(), states(h).c_str(),
               number(h.efc_entry, "%.9g").c_str(), number(h.efc_exit, "%.9g").c_str(),
-              h.open ? "-" : number(h.pps_after_ns, "%g").c_str(),
-              h.open ? "-" : number(h.pps_max_after_ns, "%g").c_str());
+              h.open ? "-" : number(h.pps_after_ns, "%g").c_str(), after_max.c_str());
     }
     out +=
-        "  (max |1PPS|: the largest offset in the 30 minutes after relock, or as much of them "
-        "as the log holds)\n";
+        "  (max |1PPS|: the largest offset in the 30 minutes after relock, in as much of them "
+        "as the reports cover; \"<=\": under way at the first report, begun before it)\n";
 }
 
 void lock_table(std::string& out, const analysis::StabilityDocument& doc) {
@@ -166,16 +179,24 @@ std::string deviation_csv(const analysis::StabilityDocument& doc) {
     std::string out = std::string("# deviations of ") + analysis::kWhatIsMeasured;
     if (doc.run) print(out, "; run %zu, tau0 %s s", *doc.run, number(doc.tau0_s, "%g").c_str());
     out += '\n';
+    // The columns of before keep their places (the third, once named n, is ADEV's terms);
+    // what came later follows the noise.
     out +=
-        "tau_s,m,n,adev,adev_lo,adev_hi,mdev,mdev_lo,mdev_hi,tdev_s,tdev_lo,tdev_hi,hdev,"
-        "hdev_lo,hdev_hi,noise\n";
+        "tau_s,m,adev_terms,adev,adev_lo,adev_hi,mdev,mdev_lo,mdev_hi,tdev_s,tdev_lo,tdev_hi,hdev,"
+        "hdev_lo,hdev_hi,noise,noise_identified,mdev_terms,hdev_terms,totdev,totdev_lo,totdev_hi,"
+        "totdev_terms,mtie_s,tie_rms_s\n";
     const auto value = [](double v) { return number(v, "%.10g"); };
     for (const analysis::DeviationRow& row : doc.deviations) {
         out +=
             value(row.tau_s) + ',' + std::to_string(row.m) + ',' + std::to_string(row.adev.terms);
         for (const analysis::DeviationValue* v : {&row.adev, &row.mdev, &row.tdev, &row.hdev})
             out += ',' + value(v->value) + ',' + value(v->low) + ',' + value(v->high);
-        out += std::string(",") + analysis::noise_name(row.noise) + '\n';
+        out += std::string(",") + analysis::noise_name(row.noise) + ',' +
+               (row.noise_identified ? "identified" : "assumed");
+        out += ',' + std::to_string(row.mdev.terms) + ',' + std::to_string(row.hdev.terms);
+        out += ',' + value(row.totdev.value) + ',' + value(row.totdev.low) + ',' +
+               value(row.totdev.high) + ',' + std::to_string(row.totdev.terms);
+        out += ',' + value(row.mtie_s) + ',' + value(row.tie_rms_s) + '\n';
     }
     return out;
 }

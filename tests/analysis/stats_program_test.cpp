@@ -255,6 +255,43 @@ TEST_F(StatsProgram, UnreadableRowsAreSkippedCountedAndTheFirstNamed) {
     EXPECT_NE(o.out.find("10 reports read"), std::string::npos) << o.out;
 }
 
+// Reports every 6 s with the lock codes given, one digit each, the 1PPS offset their index.
+std::string lock_log(const std::string& codes) {
+    std::string log = kHeader + "\n";
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::string time = utc_iso8601(1767225600 + 6.0 * static_cast<double>(i));
+        char row[256];
+        std::snprintf(row, sizeof row, "%s,%zu,\"t\",%c,\"W\",%zu,0,19742,8,11,8,11,12,1\n",
+                      time.c_str(), i + 1, codes[i], i);
+        log += row;
+    }
+    return log;
+}
+
+// What each figure covers is said: a run's span (not reports times tau0), every deviation's
+// own terms, how much of the half hour after relock the reports cover, an assumed noise in
+// the CSV too, and an episode the range begins in.
+TEST_F(StatsProgram, TheLabelsSayWhatEachFigureCovers) {
+    const std::string log = write("rivo.csv", lock_log("2223444444444"));
+    const Outcome table = run(log);
+    ASSERT_EQ(table.status, 0) << table.err;
+    for (const char* part :
+         {"reports   interval  span\n  *1   2026-01-01T00:00:24.000Z  2026-01-01T00:01:12.000Z  "
+          "       9       12 s  48 s\n",
+          "ADEV [low, high] terms", "TOTDEV [low, high] terms", "MTIE_s",
+          "<= 2026-01-01T00:00:00.000Z  2026-01-01T00:00:24.000Z", "12 in 48 s"}) {
+        EXPECT_NE(table.out.find(part), std::string::npos) << part << "\n" << table.out;
+    }
+    const Outcome json = run("--json " + log);
+    for (const char* part : {"\"span_s\":48}", "\"after_window_s\":48,\"began_before\":true}",
+                             "\"totdev_n\":7", "\"mtie_s\":"}) {
+        EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+    }
+    const Outcome csv = run("--csv " + log);
+    EXPECT_NE(csv.out.find("\ntau_s,m,adev_terms,"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",white FM,assumed,"), std::string::npos) << csv.out;
+}
+
 // The recorded holdover session's data log: the start-up report marked incomplete and in no
 // figure, a run of nine locked reports, then a holdover still going when the record ends.
 TEST_F(StatsProgram, TheRecordedHoldoverSessionsLog) {
