@@ -97,10 +97,10 @@ void write_value(JsonWriter& json, const char* name, const DeviationValue& v) {
     json.number(v.dof);
 }
 
-void write_deviations(JsonWriter& json, const StabilityDocument& doc) {
+void write_deviations(JsonWriter& json, const std::vector<DeviationRow>& deviations) {
     json.key("deviations");
     json.open('[');
-    for (const DeviationRow& row : doc.deviations) {
+    for (const DeviationRow& row : deviations) {
         json.open('{');
         json.key("tau_s");
         json.number(row.tau_s);
@@ -121,6 +121,22 @@ void write_deviations(JsonWriter& json, const StabilityDocument& doc) {
         json.string(noise_name(row.noise));
         json.key("noise_identified");
         json.boolean(row.noise_identified);
+        json.close('}');
+    }
+    json.close(']');
+}
+
+// A counter's data beside the receiver's log: the longest locked and holdover runs' tables.
+void write_stretches(JsonWriter& json, const StabilityDocument& doc) {
+    json.key("stretches");
+    json.open('[');
+    for (const StretchDeviations& stretch : doc.stretches) {
+        json.open('{');
+        json.key("stretch");
+        json.string(stretch_name(stretch.stretch));
+        json.key("run");
+        json.whole(static_cast<long long>(stretch.run));
+        write_deviations(json, stretch.deviations);
         json.close('}');
     }
     json.close(']');
@@ -193,23 +209,37 @@ std::string stability_json(const StabilityDocument& doc) {
     JsonWriter json;
     json.open('{');
     json.key("measures");
-    json.string(kWhatIsMeasured);
+    json.string(doc.measures);
+    json.key("source");
+    json.string(doc.source);
     json.key("tau0_s");
     json.number(doc.tau0_s);
     json.key("runs");
     json.open('[');
-    for (const Run& run : doc.runs) {
+    for (std::size_t i = 0; i < doc.runs.size(); ++i) {
+        const Run& run = doc.runs[i];
+        // A counter's readings without time stamps have no times.
+        const auto time_or_null = [&](double utc_s) {
+            if (std::isfinite(utc_s))
+                json.time(utc_s);
+            else
+                json.null();
+        };
         json.open('{');
         json.key("start");
-        json.time(run.start_utc_s);
+        time_or_null(run.start_utc_s);
         json.key("end");
-        json.time(run.end_utc_s);
+        time_or_null(run.end_utc_s);
         json.key("reports");
         json.whole(run.reports);
         json.key("update_interval_s");
         json.number(run.update_interval_s);
         json.key("span_s");
         json.number(run.end_utc_s - run.start_utc_s);
+        if (i < doc.run_stretches.size()) {
+            json.key("stretch");
+            json.string(stretch_name(doc.run_stretches[i]));
+        }
         json.close('}');
     }
     json.close(']');
@@ -218,7 +248,8 @@ std::string stability_json(const StabilityDocument& doc) {
         json.whole(static_cast<long long>(*doc.run));
     else
         json.null();
-    write_deviations(json, doc);
+    write_deviations(json, doc.deviations);
+    write_stretches(json, doc);
     json.key("multiples_too_long");
     json.open('[');
     for (const std::size_t m : doc.multiples_too_long) json.whole(static_cast<long long>(m));
@@ -236,6 +267,8 @@ std::string stability_json(const StabilityDocument& doc) {
     json.whole(doc.incomplete_reports);
     json.key("unreadable_rows");
     json.whole(doc.unreadable_rows);
+    json.key("missing_readings");
+    json.whole(doc.missing_readings);
     json.key("first_unreadable");
     if (doc.first_unreadable) {
         json.open('{');

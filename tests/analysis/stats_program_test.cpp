@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/deviations.hpp"
+#include "analysis/total_deviation.hpp"
 #include "analysis/utc_time.hpp"
 #include "tests/analysis/reference_data.hpp"
 
@@ -290,6 +292,64 @@ TEST_F(StatsProgram, TheLabelsSayWhatEachFigureCovers) {
     const Outcome csv = run("--csv " + log);
     EXPECT_NE(csv.out.find("\ntau_s,m,adev_terms,"), std::string::npos) << csv.out;
     EXPECT_NE(csv.out.find(",white FM,assumed,"), std::string::npos) << csv.out;
+}
+
+// The number after the first `key` that follows `from` in a JSON text.
+double json_number_after(const std::string& json, const std::string& from, const std::string& key) {
+    const std::size_t at = json.find(from);
+    if (at == std::string::npos) return NAN;
+    const std::size_t value = json.find("\"" + key + "\":", at);
+    if (value == std::string::npos) return NAN;
+    return std::strtod(json.c_str() + value + key.size() + 3, nullptr);
+}
+
+// A counter's phase every second beside a log that holds over from 240 s to 480 s, with one
+// reading missing at 100 s: the gap splits the first locked stretch, the log's stretches
+// split the rest, and the locked and holdover stretches' deviations come apart, each that of
+// its own readings.
+TEST_F(StatsProgram, ACountersPhaseBesideTheReceiversLog) {
+    std::string codes;
+    for (int i = 0; i < 120; ++i) codes += i >= 40 && i < 80 ? '2' : '4';
+    const std::string log = write("rivo.csv", lock_log(codes));
+    std::string readings = "# time stamp, time interval in ns\n";
+    std::vector<double> holdover_s;
+    for (int t = 0; t < 720; ++t) {
+        const double ns = t >= 240 && t < 480 ? 0.01 * (t - 240) * (t - 240) + (t % 3)
+                                              : static_cast<double>((t * 7919) % 13 - 6);
+        if (t >= 240 && t < 480) holdover_s.push_back(ns * 1e-9);
+        readings +=
+            utc_iso8601(1767225600 + t) + (t == 100 ? " nan\n" : " " + std::to_string(ns) + "\n");
+    }
+    const std::string counter = write_gzip("ti.txt.gz", readings);
+    const Outcome o = run("--json --phase " + counter + " --tau0 1 --units ns --with-log " + log);
+    ASSERT_EQ(o.status, 0) << o.err;
+    for (const char* part :
+         {"\"source\":\"phase\"",
+          "\"reports\":100,\"update_interval_s\":null,\"span_s\":99,"
+          "\"stretch\":\"locked\"}",
+          "\"reports\":134,", "\"reports\":5,", "\"reports\":240,", "\"reports\":235,",
+          "\"missing_readings\":1", "\"stretches\":[{\"stretch\":\"locked\",\"run\":5,",
+          "{\"stretch\":\"holdover\",\"run\":4,",
+          "\"holdovers\":[{\"start\":\"2026-01-01T00:04:00"}) {
+        EXPECT_NE(o.out.find(part), std::string::npos) << part << "\n" << o.out;
+    }
+    const PhaseSeries series(holdover_s, 1.0);
+    EXPECT_TRUE(same_to_six_digits(json_number_after(o.out, "{\"stretch\":\"holdover\"", "adev"),
+                                   series.adev(1).value));
+    EXPECT_TRUE(same_to_six_digits(json_number_after(o.out, "{\"stretch\":\"holdover\"", "totdev"),
+                                   total_deviation(holdover_s, 1.0, 1).value));
+    // The locked stretch is another run and another figure.
+    EXPECT_GT(json_number_after(o.out, "{\"stretch\":\"locked\"", "adev"),
+              2 * series.adev(1).value);
+
+    // Counter data is read with --tau0 and without operands; its lines need stamps for a log.
+    EXPECT_EQ(run("--phase " + counter).status, 2);
+    EXPECT_EQ(run("--phase " + counter + " --tau0 1 " + log).status, 2);
+    EXPECT_EQ(run("--frequency " + counter + " --tau0 1 --units ns").status, 2);
+    const Outcome unstamped =
+        run("--phase " + write("bare.txt", "1\n2\n3\n") + " --tau0 1 --with-log " + log);
+    EXPECT_EQ(unstamped.status, 1);
+    EXPECT_NE(unstamped.err.find("no time stamps"), std::string::npos) << unstamped.err;
 }
 
 // The recorded holdover session's data log: the start-up report marked incomplete and in no
