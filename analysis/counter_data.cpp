@@ -182,7 +182,8 @@ void CounterSeries::take_reading(std::optional<double> stamp_s, double value) {
     if (in_run_ && runs_.back().stretch != stretch) gap();
     const double start_s = stamp_s.value_or(kNaN);
     if (!in_run_) {
-        runs_.push_back(CounterRun{start_s, start_s, 0, phase_s_.size(), 0, stretch});
+        runs_.push_back(
+            CounterRun{start_s, start_s, 0, phase_s_.size(), 0, stretch, readings_ - 1 + missing_});
         // Frequency readings are averages over tau0 between phase samples: the run's phase
         // starts at zero before its first reading.
         if (quantity_ == CounterQuantity::frequency) {

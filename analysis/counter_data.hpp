@@ -31,6 +31,7 @@ struct CounterRun {
     std::size_t first_sample = 0;  // where its phase starts in CounterSeries::phase_s()
     std::size_t samples = 0;       // phase samples (readings + 1 for frequency)
     Stretch stretch = Stretch::unknown;
+    long long position = 0;  // readings and missing ones before its first
 };
 
 class CounterSeries {

@@ -9,6 +9,9 @@
 #include "analysis/report_history.hpp"
 #include "analysis/stability.hpp"
 #include "app/stats/log_files.hpp"
+#include "app/stats/phase_plot.hpp"
+#include "app/stats/plot_traces.hpp"
+#include "app/stats/stability_plot.hpp"
 #include "app/stats/stats_options.hpp"
 #include "app/stats/stats_text.hpp"
 #include "base/command_line.hpp"
@@ -36,13 +39,17 @@ int main(int argc, char** argv) {
     }
     const stats::StatsOptions& options = command_line.options;
 
+    const bool counter_data = !options.counter_file.empty();
+    // The log's reports as the phase plot draws them, gathered only when it is asked for.
+    const bool log_trace = !counter_data && !options.plot_phase_file.empty();
+    stats::LogTraceBuilder trace_builder;
     analysis::ReportHistory history;
     analysis::LogReader reader([&](const analysis::LoggedReport& report) {
         if (options.from_utc_s && report.host_utc_s < *options.from_utc_s) return;
         if (options.to_utc_s && report.host_utc_s > *options.to_utc_s) return;
         history.add(report);
+        if (log_trace) trace_builder.add(report);
     });
-    const bool counter_data = !options.counter_file.empty();
     std::vector<std::string> logs = options.logs;
     if (counter_data && !options.with_log.empty()) logs = {options.with_log};
     std::vector<std::string> notes;
@@ -102,6 +109,25 @@ int main(int argc, char** argv) {
     if (!document.error.empty()) {
         say(document.error);
         return 1;
+    }
+
+    // The plots first: a file that cannot be written ends the run before any table.
+    if (!options.plot_file.empty()) {
+        if (const std::string failure = stats::draw_stability_plot(document, options.plot_file);
+            !failure.empty()) {
+            say(failure);
+            return 1;
+        }
+    }
+    if (!options.plot_phase_file.empty()) {
+        const stats::PhaseTrace trace =
+            counter_data ? stats::counter_trace(counter, logs.empty() ? nullptr : &history)
+                         : std::move(trace_builder).trace(history);
+        if (const std::string failure = stats::draw_phase_plot(trace, options.plot_phase_file);
+            !failure.empty()) {
+            say(failure);
+            return 1;
+        }
     }
 
     std::string out;

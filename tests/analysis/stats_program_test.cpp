@@ -352,6 +352,40 @@ TEST_F(StatsProgram, ACountersPhaseBesideTheReceiversLog) {
     EXPECT_NE(unstamped.err.find("no time stamps"), std::string::npos) << unstamped.err;
 }
 
+// The plots: a PNG or an SVG by the name's end, each a whole file of the page's size; a name
+// that is neither is a usage error, and a file that cannot be written ends the run before
+// any table is printed.
+TEST_F(StatsProgram, DrawsBothPlotsAsPngOrSvg) {
+    const std::string session = std::string(RIVO_SOURCE_DIR) + "/tests/sessions/holdover.csv";
+    const Outcome o =
+        run("--plot " + path("sigma.png") + " --plot-phase " + path("phase.SVG") + " " + session);
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::ifstream png(path("sigma.png"), std::ios::binary);
+    std::string head(24, '\0');
+    png.read(head.data(), 24);
+    EXPECT_EQ(head.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const auto big_endian = [&](std::size_t at) {
+        return (static_cast<unsigned char>(head[at]) << 24) |
+               (static_cast<unsigned char>(head[at + 1]) << 16) |
+               (static_cast<unsigned char>(head[at + 2]) << 8) |
+               static_cast<unsigned char>(head[at + 3]);
+    };
+    EXPECT_EQ(big_endian(16), 960u);  // width, then height, from the header chunk
+    EXPECT_EQ(big_endian(20), 640u);
+    std::ifstream svg(path("phase.SVG"));
+    std::ostringstream text;
+    text << svg.rdbuf();
+    EXPECT_NE(text.str().find("<svg"), std::string::npos);
+    EXPECT_NE(text.str().rfind("</svg>"), std::string::npos);  // finished, not cut off
+
+    EXPECT_EQ(run("--plot sigma.pdf " + session).status, 2);
+    const Outcome unwritable = run("--plot " + path("no/such/folder/sigma.png") + " " + session);
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_TRUE(unwritable.out.empty()) << unwritable.out;
+    EXPECT_NE(unwritable.err.find("the plot cannot be written"), std::string::npos)
+        << unwritable.err;
+}
+
 // The recorded holdover session's data log: the start-up report marked incomplete and in no
 // figure, a run of nine locked reports, then a holdover still going when the record ends.
 TEST_F(StatsProgram, TheRecordedHoldoverSessionsLog) {
