@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/utc_time.hpp"
+#include "base/utc_time.hpp"
 
 namespace rivo::analysis {
 

@@ -5,14 +5,14 @@
 
 #include "app/options.hpp"
 #include "context/monitor.hpp"
-#include "outputs/csv_log.hpp"
-#include "web/history_loader.hpp"
-#include "web/history_output.hpp"
-#include "web/history_store.hpp"
 #include "http/http_server.hpp"
+#include "outputs/csv_log.hpp"
 #include "outputs/line_writer.hpp"
 #include "outputs/recording_serial_line.hpp"
 #include "outputs/snapshot_file.hpp"
+#include "web/history_loader.hpp"
+#include "web/history_output.hpp"
+#include "web/history_store.hpp"
 #include "web/snapshot_output.hpp"
 #include "web/stability_view.hpp"
 #include "web/web_snapshot.hpp"
@@ -51,14 +51,14 @@ class MonitorOutputs {
     std::unique_ptr<outputs::LineWriter> record_file_;
     std::unique_ptr<outputs::RecordingSerialLine> recording_;
     std::unique_ptr<outputs::SnapshotFile> snapshot_file_;
-    std::unique_ptr<outputs::SnapshotStore> store_;
+    std::unique_ptr<web::SnapshotStore> store_;
     // The held history, with the HTTP view only; the server that reads them goes first.
-    std::unique_ptr<outputs::HistoryStore> history_;
-    std::unique_ptr<outputs::HistoryOutput> history_output_;
-    std::unique_ptr<outputs::HistoryLoader> history_loader_;
-    std::unique_ptr<outputs::StabilityView> stability_;
-    std::unique_ptr<outputs::HttpServer> server_;
-    std::unique_ptr<outputs::SnapshotOutput> snapshots_;
+    std::unique_ptr<web::HistoryStore> history_;
+    std::unique_ptr<web::HistoryOutput> history_output_;
+    std::unique_ptr<web::HistoryLoader> history_loader_;
+    std::unique_ptr<web::StabilityView> stability_;
+    std::unique_ptr<http::HttpServer> server_;
+    std::unique_ptr<web::SnapshotOutput> snapshots_;
 };
 
 }  // namespace rivo

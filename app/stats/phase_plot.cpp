@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "analysis/utc_time.hpp"
 #include "app/stats/plot_canvas.hpp"
+#include "base/utc_time.hpp"
 
 namespace rivo::stats {
 
@@ -40,7 +40,7 @@ double time_step(double range_s, int count) {
 }
 
 std::string time_label(double t_s, double step_s, double range_s) {
-    const std::string iso = analysis::utc_iso8601(t_s);  // YYYY-MM-DDTHH:MM:SS.mmmZ
+    const std::string iso = utc_iso8601(t_s);  // YYYY-MM-DDTHH:MM:SS.mmmZ
     if (range_s > 2 * 86400) return iso.substr(5, 5) + " " + iso.substr(11, 5);
     if (step_s < 60) return iso.substr(11, 8);
     return iso.substr(11, 5);
@@ -127,9 +127,9 @@ std::string draw_phase_plot(const PhaseTrace& trace, const std::string& path) {
     }
     canvas.stroke_colour(kInk);
     canvas.stroke_rectangle(kLeft, kTop, kPlotW, kPlotH);
-    const std::string x_label =
-        trace.utc ? "time (UTC), from " + analysis::utc_iso8601(t_low).substr(0, 19) + "Z"
-                  : "time since the first reading (s)";
+    const std::string x_label = trace.utc
+                                    ? "time (UTC), from " + utc_iso8601(t_low).substr(0, 19) + "Z"
+                                    : "time since the first reading (s)";
     canvas.text(kLeft + kPlotW / 2, kHeight - 22, x_label, Anchor::centre, 14, kInk);
     const std::string y_label =
         trace.quantity + (*scale.unit ? std::string(" (") + scale.unit + ")" : std::string());

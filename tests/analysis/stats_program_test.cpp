@@ -14,7 +14,7 @@
 
 #include "analysis/deviations.hpp"
 #include "analysis/total_deviation.hpp"
-#include "analysis/utc_time.hpp"
+#include "base/utc_time.hpp"
 #include "tests/analysis/reference_data.hpp"
 
 namespace rivo::analysis {
