@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cctype>
 #include <cmath>
@@ -11,9 +12,18 @@ namespace rivo::stats {
 struct PlotCanvas::Drawing {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
-    ~Drawing() {
-        if (cr) cairo_destroy(cr);
-        if (surface) cairo_surface_destroy(surface);
+    ~Drawing() { release(); }
+    void release() {
+        if (!cr) return;
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        cr = nullptr;
+        surface = nullptr;
+        // The font caches cairo and fontconfig keep for the life of the process, given back
+        // with the page, so that no memory is left held at exit (the next page builds them
+        // again).
+        cairo_debug_reset_static_data();
+        FcFini();
     }
 };
 
@@ -142,8 +152,10 @@ std::string PlotCanvas::finish() {
             status = cairo_surface_write_to_png(surface, path_.c_str());
         }
     }
+    const std::string why = cairo_status_to_string(status);
+    drawing_->release();
     if (status == CAIRO_STATUS_SUCCESS) return "";
-    return path_ + ": the plot cannot be written: " + cairo_status_to_string(status);
+    return path_ + ": the plot cannot be written: " + why;
 }
 
 }  // namespace rivo::stats
