@@ -45,6 +45,12 @@ class EventDetector {
     void started(double host_utc_s, const std::string& version, const std::string& options);
     void stopping(double host_utc_s, const std::string& why);
 
+    // The receiver's name and port, once the port is open.
+    void name_receiver(std::string receiver, std::string port) {
+        rules_.receiver = std::move(receiver);
+        rules_.port = std::move(port);
+    }
+    void set_silent_after(double seconds) { rules_.silent_after_s = seconds; }
     const LockTracker& lock() const { return lock_; }
 
   private:
