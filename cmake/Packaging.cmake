@@ -22,9 +22,10 @@ foreach(page IN LISTS rivo_man_pages)
   list(APPEND rivo_man_compressed ${compressed})
 endforeach()
 add_custom_target(rivo_man_pages ALL DEPENDS ${rivo_man_compressed})
-# A build of the programs alone (scripts/demo builds just these two) still installs whole.
+# A build of the programs alone (scripts/demo builds just these three) still installs whole.
 add_dependencies(rivo-monitor rivo_man_pages)
 add_dependencies(rivo-sim rivo_man_pages)
+add_dependencies(rivo-stats rivo_man_pages)
 install(FILES ${rivo_man_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/doc/RIVO.SET.example ${PROJECT_SOURCE_DIR}/README.md
