@@ -101,6 +101,13 @@ void EventDetector::add_report(const LoggedReport& r, long long number) {
     watch_thresholds(r, number);
 }
 
+void EventDetector::recall(const LoggedReport& r) {
+    if (!r.complete) return;
+    lock_.add(r);
+    last_ = r;
+    have_report_ = true;
+}
+
 void EventDetector::watch_lock(const LoggedReport& r, long long number) {
     const LockStep step = lock_.add(r);
     have_report_ = true;

@@ -45,6 +45,10 @@ class EventDetector {
 
     // Every drawn report, in order, with its number; one that is not complete is no event.
     void add_report(const LoggedReport& report, long long number);
+    // A report from before this monitor started (the data log's last rows), taken for what it
+    // says of the lock, making no event: a holdover under way when the monitor was restarted
+    // is then lost, changed and regained as one episode, the one rivo-stats finds in the log.
+    void recall(const LoggedReport& report);
     // The line's state and the host time, at any moment (the monitor tells it on every pass of
     // its main loop): the port gone or back, the receiver silent for too long.
     void watch(bool line_connected, double host_utc_s);
