@@ -49,13 +49,13 @@ void MonitorEvents::recall_log(const std::string& path) {
 void MonitorEvents::publish(const StatusReport& report, const Screen&) {
     have_read_ = false;
     reader_.feed_line(outputs::CsvLog::row(report));
-    if (have_read_) detector_.add_report(read_, report.number);
+    if (have_read_) detector_.add_report(read_, report.number, clock_.monotonic_s());
     router_.release_due(report.host_utc_s);
 }
 
 void MonitorEvents::on_pass() {
     const double now_s = clock_.utc_s();
-    detector_.watch(line_.connected(), now_s);
+    detector_.watch(line_.connected(), now_s, clock_.monotonic_s());
     router_.release_due(now_s);
 }
 

@@ -21,6 +21,7 @@ class MonitorEvents : public ReportOutput, public LoopWatcher {
     EventRouter& router() { return router_; }
     analysis::EventDetector& detector() { return detector_; }
     double now_utc_s() { return clock_.utc_s(); }
+    double now_steady_s() { return clock_.monotonic_s(); }
 
     // Recalls the last rows of the data log at path (at most kRecallBytes of its end), before
     // the first report: the lock as this monitor's last run left it.
