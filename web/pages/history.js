@@ -2,9 +2,12 @@
 const COLOURS = {pps: '#1f5fbf', smoothed: '#e0531f', efc: '#1e9e4a', tracked: '#8e44ad',
                  in_view: '#d49a00'};
 const LOCK_COLOURS = {4: '#2ca02c', 3: '#f0c419', 2: '#d62728', 1: '#7f7f7f', 0: '#bdbdbd'};
+// The events' marks: trouble, its end, the monitor's own start and stop (by priority).
+const EVENT_COLOURS = {4: '#d62728', 5: '#2ca02c', 6: '#7f7f7f'};
 // range: the name of the range shown (RANGES), or null for times the address or a drag gave;
-// home: what a double-click goes back to.
-const view = {range: null, home: null, from: null, to: null, doc: null, charts: {}, loads: 0};
+// home: what a double-click goes back to; events: those of the range shown (/events.json).
+const view = {range: null, home: null, from: null, to: null, doc: null, events: [], charts: {},
+              loads: 0};
 window.rivoHistory = view;
 // Room for the y axis' labels, the same on every chart (the lock band's too, with no labels),
 // so that one time is at one x on all of them.
@@ -30,6 +33,23 @@ function rows(doc, take) {
 
 function nulls(n) { return Array(n).fill(null); }
 
+// A thin line across the chart at each event (/events.json), its colour by priority.
+function eventMarks(ctx, area, g) {
+  ctx.save();
+  ctx.lineWidth = 1;
+  ctx.setLineDash([4, 3]);
+  for (const e of view.events) {
+    const x = Math.round(g.toDomXCoord(e.host_utc_s * 1000)) + 0.5;
+    if (x < area.x || x > area.x + area.w) continue;
+    ctx.strokeStyle = EVENT_COLOURS[e.priority] || '#000';
+    ctx.beginPath();
+    ctx.moveTo(x, area.y);
+    ctx.lineTo(x, area.y + area.h);
+    ctx.stroke();
+  }
+  ctx.restore();
+}
+
 // Each bucket's state as a solid span from its start to the next bucket's start (its own end
 // where the reports stop for a while), on whole pixels, so no white shows between states.
 function lockBand(ctx, area, g) {
@@ -49,6 +69,7 @@ function lockBand(ctx, area, g) {
     ctx.fillStyle = LOCK_COLOURS[code] || '#000';
     ctx.fillRect(x0, area.y, x1 - x0, area.h);
   }
+  eventMarks(ctx, area, g);
 }
 
 // Each point's lowest-to-highest span drawn as a bar in the trace's own colour, over the
@@ -124,7 +145,18 @@ async function load(from, to) {
                              '&points=' + points);
   if (!answer.ok) throw new Error('/history.json: ' + answer.status);
   const doc = await answer.json();
-  if (view.from === from && view.to === to) draw(doc);
+  // The events of the same range; a view without them (an older monitor) marks none.
+  let events = [];
+  try {
+    const marks = await fetch('/events.json?from=' + from.toFixed(3) + '&to=' + to.toFixed(3));
+    if (marks.ok) events = (await marks.json()).events;
+  } catch (e) {
+    events = [];
+  }
+  if (view.from === from && view.to === to) {
+    view.events = events;
+    draw(doc);
+  }
 }
 
 async function held() {
@@ -186,6 +218,7 @@ async function start() {
 if (!libraryMissing()) {
   interaction = Object.assign({}, Dygraph.defaultInteractionModel, {dblclick: () => goHome()});
   const bars = {customBars: true,
+                underlayCallback: eventMarks,
                 plotter: [Dygraph.Plotters.fillPlotter, Dygraph.Plotters.errorPlotter, envelope,
                           Dygraph.Plotters.linePlotter]};
   view.charts.pps = chart('pps', ['time', '1PPS offset', 'smoothed'],
