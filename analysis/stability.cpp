@@ -137,9 +137,11 @@ std::vector<DeviationRow> deviation_rows(std::span<const double> phase_s, double
         row.mtie_s = maximum_time_interval_error(series.phase(), m);
         row.tie_rms_s = time_interval_error_rms(series.phase(), m);
     };
+    // The longest tau first: their degrees of freedom cost the most, and a long one left to
+    // the end would keep one thread working alone.
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < rows.size();) fill(rows[i]);
+        for (std::size_t i; (i = next.fetch_add(1)) < rows.size();) fill(rows[rows.size() - 1 - i]);
     };
     std::vector<std::thread> helpers;
     const std::size_t extra = std::min<std::size_t>(workers > 0 ? workers - 1 : 0, rows.size());
