@@ -22,6 +22,7 @@
 #include <future>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -78,12 +79,18 @@ struct Connection {
     std::size_t lingered = 0;
     bool waiting = false;
     std::list<Connection*>::iterator in_waiting;
+    bool writing = false;
+    std::list<Connection*>::iterator in_writing;
+    // Set when the connection closes while a worker holds its request: nobody is left to
+    // answer, so the request is not computed.
+    std::shared_ptr<std::atomic<bool>> gone;
 };
 
 struct Job {
     std::uint64_t connection;
     std::size_t route;
     HttpRequest request;
+    std::shared_ptr<const std::atomic<bool>> gone;
 };
 
 struct Answer {
@@ -92,12 +99,19 @@ struct Answer {
 };
 
 // The view's threads give way to the monitor's main loop when they compete with it for a
-// processor: its polling keeps to the millisecond, an answer can wait a little.
-void give_way_to_the_monitor() {
+// processor: its polling keeps to the millisecond, an answer can wait a little. Expensive
+// answers give way to everything else, the cheap answers too.
+void give_way_to_the_monitor(int by = 5) {
     const auto thread = static_cast<id_t>(::gettid());
     errno = 0;
     const int now = ::getpriority(PRIO_PROCESS, thread);
-    if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(now + 5, 19));
+    if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(now + by, 19));
+}
+
+// Whether the peer has closed its side: its request was the last thing it sent.
+bool peer_closed(int fd) {
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 // Connections that say nothing are closed up to a second after their timeout, a different
@@ -133,7 +147,9 @@ struct HttpServer::Impl {
 
     void listen_on(const HttpAddress& address);
     void run();
-    void work();
+    void work(HttpCost cost);
+    bool queue_expensive(Job& job);
+    HttpResponse busy() const;
 
     // The reading thread's work.
     void accept_all();
@@ -150,6 +166,8 @@ struct HttpServer::Impl {
     void start_waiting(Connection& c);
     void stop_waiting(Connection& c);
     bool shed_longest_waiting();
+    void hold_answer(Connection& c);
+    void release_answer(Connection& c);
     void close_connection(Connection& c);
     void wake();
 
@@ -168,14 +186,19 @@ struct HttpServer::Impl {
     std::list<Connection*> waiting;           // connections without a whole request, longest first
     std::vector<std::uint64_t> with_pending;  // answered, with the next request's bytes read
     std::size_t held_heads = 0;
+    // Answers not yet taken by their clients, each buffer counted once however many
+    // connections send it, and the connections writing, longest first.
+    std::unordered_map<const std::string*, std::size_t> answer_users;
+    std::size_t unsent_bytes = 0;
+    std::list<Connection*> writing;
     bool accepting = true;
     Clock::time_point accept_again;
     bool told_descriptors = false;
 
     // Shared with the workers, under mutex.
     std::mutex mutex;
-    std::condition_variable work_came;
-    std::deque<Job> jobs;
+    std::condition_variable cheap_came, expensive_came;
+    std::deque<Job> cheap_jobs, expensive_jobs;
     std::deque<Answer> answers;
     bool workers_stop = false;
 
@@ -284,8 +307,9 @@ void HttpServer::Impl::run() {
                     read_request(c);
                     break;
                 case Connection::Phase::Answering:
-                    // Nothing is watched but a hang-up or an error: the client is gone.
-                    if (happened & (EPOLLHUP | EPOLLERR)) close_connection(c);
+                    // Nothing is watched but the client closing (or an error): it is gone,
+                    // and what it asked is not computed.
+                    if (happened & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) close_connection(c);
                     break;
                 case Connection::Phase::Writing:
                     if (happened & EPOLLERR) {
@@ -320,25 +344,43 @@ void HttpServer::Impl::run() {
         std::lock_guard lock(mutex);
         workers_stop = true;
     }
-    work_came.notify_all();
+    cheap_came.notify_all();
+    expensive_came.notify_all();
     for (std::thread& worker : workers) worker.join();
     finished.set_value();
 }
 
-void HttpServer::Impl::work() {
-    give_way_to_the_monitor();
+// A cheap worker answers the cheap routes, and asks an expensive route whether its answer is
+// ready before it goes to the expensive queue; an expensive worker computes.
+void HttpServer::Impl::work(HttpCost cost) {
+    const bool cheap = cost == HttpCost::Cheap;
+    give_way_to_the_monitor(cheap ? 5 : 19);
+    std::deque<Job>& queue = cheap ? cheap_jobs : expensive_jobs;
+    std::condition_variable& came = cheap ? cheap_came : expensive_came;
     for (;;) {
         Job job;
         {
             std::unique_lock lock(mutex);
-            work_came.wait(lock, [&] { return !jobs.empty() || workers_stop; });
+            came.wait(lock, [&] { return !queue.empty() || workers_stop; });
             if (workers_stop) return;
-            job = std::move(jobs.front());
-            jobs.pop_front();
+            job = std::move(queue.front());
+            queue.pop_front();
         }
+        if (job.gone->load()) continue;
+        const HttpRoute& route = routes[job.route];
         Answer answer{job.connection, {}};
         try {
-            answer.response = routes[job.route].answer(job.request);
+            std::optional<HttpResponse> response;
+            if (cheap && route.cost == HttpCost::Expensive) {
+                if (route.ready) response = route.ready(job.request);
+                if (!response) {
+                    if (queue_expensive(job)) continue;
+                    response = busy();
+                }
+            } else {
+                response = route.answer(job.request);
+            }
+            answer.response = std::move(*response);
         } catch (const std::exception&) {
             answer.response = plain_response(500, "");
         }
@@ -348,6 +390,27 @@ void HttpServer::Impl::work() {
         }
         wake();
     }
+}
+
+// False when the queue is full even without the requests whose clients have gone.
+bool HttpServer::Impl::queue_expensive(Job& job) {
+    {
+        std::lock_guard lock(mutex);
+        const auto limit = static_cast<std::size_t>(std::max(0, limits.expensive_queue));
+        if (expensive_jobs.size() >= limit) {
+            std::erase_if(expensive_jobs, [](const Job& j) { return j.gone->load(); });
+            if (expensive_jobs.size() >= limit) return false;
+        }
+        expensive_jobs.push_back(std::move(job));
+    }
+    expensive_came.notify_one();
+    return true;
+}
+
+HttpResponse HttpServer::Impl::busy() const {
+    HttpResponse response = plain_response(503, "the view is busy with costly requests");
+    response.fields.emplace_back("Retry-After", std::to_string(limits.retry_after_s));
+    return response;
 }
 
 void HttpServer::Impl::accept_all() {
@@ -457,16 +520,23 @@ void HttpServer::Impl::dispatch(Connection& c) {
         start_answer(c, plain_response(404, not_found));
         return;
     }
+    // A client that sent its request and closed at once (one of a flood) is owed nothing.
+    if (route->cost == HttpCost::Expensive && peer_closed(c.fd)) {
+        close_connection(c);
+        return;
+    }
     stop_waiting(c);
     held_heads -= c.held;
     c.held = 0;
     c.phase = Connection::Phase::Answering;
-    watch(c, 0);
+    watch(c, EPOLLRDHUP);
+    c.gone = std::make_shared<std::atomic<bool>>(false);
     {
         std::lock_guard lock(mutex);
-        jobs.push_back(Job{c.id, static_cast<std::size_t>(route - routes.begin()), request});
+        cheap_jobs.push_back(
+            Job{c.id, static_cast<std::size_t>(route - routes.begin()), request, c.gone});
     }
-    work_came.notify_one();
+    cheap_came.notify_one();
 }
 
 void HttpServer::Impl::start_answer(Connection& c, const HttpResponse& response) {
@@ -478,7 +548,33 @@ void HttpServer::Impl::start_answer(Connection& c, const HttpResponse& response)
     c.sent = 0;
     c.phase = Connection::Phase::Writing;
     c.phase_start = Clock::now();
+    c.gone.reset();
+    hold_answer(c);
+    // Past the budget, the connections that have been taking their answers longest make room
+    // (never this one: an answer larger than the budget alone still goes out).
+    while (unsent_bytes > limits.unsent_bytes && writing.front() != &c)
+        close_connection(*writing.front());
     write_answer(c);
+}
+
+void HttpServer::Impl::hold_answer(Connection& c) {
+    unsent_bytes += c.head.size();
+    if (c.body && answer_users[c.body.get()]++ == 0) unsent_bytes += c.body->size();
+    c.in_writing = writing.insert(writing.end(), &c);
+    c.writing = true;
+}
+
+void HttpServer::Impl::release_answer(Connection& c) {
+    if (!c.writing) return;
+    writing.erase(c.in_writing);
+    c.writing = false;
+    unsent_bytes -= c.head.size();
+    if (!c.body) return;
+    const auto users = answer_users.find(c.body.get());
+    if (--users->second == 0) {
+        unsent_bytes -= c.body->size();
+        answer_users.erase(users);
+    }
 }
 
 // Sends what the socket takes now; the rest when epoll says there is room again.
@@ -516,6 +612,7 @@ void HttpServer::Impl::write_answer(Connection& c) {
 
 void HttpServer::Impl::answered(Connection& c) {
     ++c.answered;
+    release_answer(c);
     c.head.clear();
     c.head.shrink_to_fit();
     c.body.reset();
@@ -631,6 +728,8 @@ bool HttpServer::Impl::shed_longest_waiting() {
 
 void HttpServer::Impl::close_connection(Connection& c) {
     stop_waiting(c);
+    release_answer(c);
+    if (c.gone) c.gone->store(true);
     held_heads -= c.held;
     ::close(c.fd);  // also takes it out of epoll
     connections.erase(c.id);
@@ -647,7 +746,9 @@ void HttpServer::start(const HttpAddress& address) {
     Impl& impl = *impl_;
     impl.listen_on(address);
     for (int i = 0; i < std::max(1, impl.limits.workers); ++i)
-        impl.workers.emplace_back([&impl] { impl.work(); });
+        impl.workers.emplace_back([&impl] { impl.work(HttpCost::Cheap); });
+    for (int i = 0; i < std::max(1, impl.limits.expensive_workers); ++i)
+        impl.workers.emplace_back([&impl] { impl.work(HttpCost::Expensive); });
     // The thread holds the server too, so that one left running at the end stays valid; it
     // joins the workers before it lets go.
     impl.thread = std::thread([keep = impl_] { keep->run(); });

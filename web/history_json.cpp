@@ -153,7 +153,10 @@ std::string history_json(const HistoryView& view, const HistoryQuery& query, boo
         out += "null";
     out += ",\"span_s\":";
     put(out, span_s);
-    out += std::string(",\"log_read\":") + (past_done ? "true" : "false") + "}";
+    out += std::string(",\"log_read\":") + (past_done ? "true" : "false");
+    // Rows kept out of the history, by why: dated later than now, or before the span.
+    out += ",\"set_aside\":{\"future\":" + std::to_string(view.set_aside().future) +
+           ",\"too_old\":" + std::to_string(view.set_aside().too_old) + "}}";
 
     // Only buckets with reports in them, as columns; each column after the first of its
     // object (comma) follows a comma.

@@ -12,6 +12,7 @@ browser driver only).
                                             rows it was computed from
 """
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -236,6 +237,11 @@ def covers(base, iso, reports):
 
 def same_stability(base, log_path, stats, out_dir):
     served = fetch(base + "/stability.json").decode()
+    # The view says when it computed the document; the rest is rivo-stats' document exactly.
+    computed = re.match(r'\{"computed_utc":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z",', served)
+    if not computed:
+        fail("/stability.json does not begin with its computed time: " + served[:80])
+    served = "{" + served[computed.end():]
     reports = json.loads(served)["reports"]
     # The log's first rows, as many as the document counts, header rows kept.
     cut = os.path.join(out_dir, "stability-rows.csv")
