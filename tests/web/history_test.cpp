@@ -286,6 +286,38 @@ TEST(StabilityView, TheDocumentIsTheAnalysisOfTheSameReports) {
     EXPECT_THAT(metrics, HasSubstr("rivo_history_reports 2000\n"));
 }
 
+// The first visit after a pause finds figures many minutes old: it waits for new ones, which
+// show what happened meanwhile and say when they were computed.
+TEST(StabilityView, AfterAPauseTheDocumentAskedForIsComputedAnew) {
+    HistoryStore store(86400);
+    store.mark_past_done();
+    for (int i = 0; i < 100; ++i) store.append(record(kStart_s + 6.0 * i, 1, 4));
+    std::atomic<double> now_s{0};
+    std::atomic<double> utc_s{kStart_s + 600};
+    StabilityView view(
+        store, [&] { return now_s.load(); }, {}, [&] { return utc_s.load(); });
+    const auto first = view.fresh_figures(10);
+    ASSERT_TRUE(first);
+    EXPECT_THAT(first->json,
+                ::testing::StartsWith("{\"computed_utc\":\"2026-01-01T00:10:00.000Z\","));
+    EXPECT_TRUE(view.is_fresh(*first));
+    // Within the minute, the same figures, without waiting.
+    now_s = 59;
+    EXPECT_EQ(view.fresh_figures(0).get(), first.get());
+    // Twelve minutes on, a holdover has begun: the new document has it.
+    for (int i = 100; i < 220; ++i) store.append(record(kStart_s + 6.0 * i, 1, i < 110 ? 4 : 2));
+    now_s = 12 * 60;
+    utc_s = kStart_s + 1320;
+    EXPECT_FALSE(view.is_fresh(*first));
+    const auto fresh = view.fresh_figures(10);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->reports, 220);
+    EXPECT_THAT(fresh->json,
+                ::testing::StartsWith("{\"computed_utc\":\"2026-01-01T00:22:00.000Z\","));
+    EXPECT_EQ(fresh->json.substr(fresh->json.find(',') + 1),
+              StabilityView::compute(store.view(), {}).json.substr(1));
+}
+
 class HistoryLoaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -372,6 +404,48 @@ TEST_F(HistoryLoaderTest, TheRoutesSayWhatIsWrongAndWhenTheChartLibraryIsMissing
         EXPECT_EQ(response.status, c.status) << c.path << "?" << c.query << ": " << *response.body;
         EXPECT_THAT(*response.body, HasSubstr(c.says)) << c.path << "?" << c.query;
     }
+}
+
+// The expensive documents are answered once per question and history: asked again, the same
+// buffer; once a report comes, a new one. HEAD of one not made computes nothing.
+TEST_F(HistoryLoaderTest, TheSameQuestionAboutTheSameReportsIsOneAnswer) {
+    HistoryStore store(86400);
+    HistoryOutput counts(store);
+    store.mark_past_done();
+    for (int i = 0; i < 10; ++i) store.append(record(kStart_s + 6.0 * i));
+    StabilityView stability(store, [] { return 0.0; }, {});
+    std::vector<HttpRoute> routes;
+    add_history_routes(routes, store, counts, stability, folder_.string());
+    const auto route = [&](const std::string& path) -> const HttpRoute& {
+        return *std::find_if(routes.begin(), routes.end(),
+                             [&](const HttpRoute& r) { return r.path == path; });
+    };
+    HttpRequest request;
+    request.method = "HEAD";
+    request.path = "/history.json";
+    request.query = "points=5";
+    const HttpRoute& history = route("/history.json");
+    EXPECT_EQ(history.cost, HttpCost::Expensive);
+    const auto head = history.ready(request);
+    ASSERT_TRUE(head);
+    EXPECT_FALSE(head->length_known);
+    request.method = "GET";
+    EXPECT_FALSE(history.ready(request));
+    const HttpResponse first = history.answer(request);
+    const auto kept = history.ready(request);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->body.get(), first.body.get());
+    store.append(record(kStart_s + 60));
+    EXPECT_FALSE(history.ready(request));
+    EXPECT_NE(history.answer(request).body.get(), first.body.get());
+    // The default stability document is the figures' own, ready once they are fresh.
+    request.path = "/stability.json";
+    request.query = "";
+    const HttpRoute& figures = route("/stability.json");
+    const HttpResponse document = figures.answer(request);
+    const auto again = figures.ready(request);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body.get(), document.body.get());
 }
 
 TEST(HistoryLog, TheHeaderReadBackIsTheOneTheLogWrites) {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "web/snapshot_output.hpp"
-#include "web/web_snapshot.hpp"
 #include "sim/receiver.hpp"
 #include "tests/support/monitor_harness.hpp"
 #include "tests/support/sim_link.hpp"
+#include "web/snapshot_output.hpp"
+#include "web/web_snapshot.hpp"
 
 namespace rivo {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "host/png_writer.hpp"
 #include "outputs/csv_log.hpp"
-#include "web/status_page.hpp"
 #include "outputs/value_table.hpp"
+#include "web/status_page.hpp"
 
 namespace rivo::outputs {
 namespace {
