@@ -325,6 +325,10 @@ async function main() {
       ? (doc.note || 'no run')
       : 'Run ' + doc.run + ' of ' + doc.runs.length + ' (tau0 ' + doc.tau0_s + ' s); ' +
         doc.reports + ' reports held. Another run: ?run=N.';
+  if (doc.computed_utc) {
+    document.getElementById('run').textContent +=
+        ' Computed ' + new Date(doc.computed_utc).toLocaleString() + '.';
+  }
   plot('frequency', ['adev', 'mdev', 'hdev'], doc, 'deviation');
   plot('time', ['tdev'], doc, 'TDEV, s');
   table('runs', ['run', 'start', 'end', 'reports', 'update interval, s'],
