@@ -7,7 +7,7 @@
 #include "http/http_request.hpp"
 #include "http/http_response.hpp"
 
-namespace rivo::outputs {
+namespace rivo::http {
 
 // What an answer costs the server. Cheap ones (read from something already made) have workers
 // of their own and never wait behind an expensive one; expensive ones (a walk over a month of
@@ -28,4 +28,4 @@ struct HttpRoute {
     std::function<std::optional<HttpResponse>(const HttpRequest&)> ready = {};
 };
 
-}  // namespace rivo::outputs
+}  // namespace rivo::http

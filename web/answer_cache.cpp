@@ -1,16 +1,16 @@
 #include "web/answer_cache.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 AnswerCache::AnswerCache(std::function<double()> now_s, double keep_s, std::size_t bytes)
     : now_s_(std::move(now_s)), keep_s_(keep_s), bytes_(bytes) {}
 
-std::optional<HttpResponse> AnswerCache::find(const std::string& key) {
+std::optional<http::HttpResponse> AnswerCache::find(const std::string& key) {
     std::lock_guard lock(mutex_);
     return find_locked(key);
 }
 
-std::optional<HttpResponse> AnswerCache::find_locked(const std::string& key) {
+std::optional<http::HttpResponse> AnswerCache::find_locked(const std::string& key) {
     const auto found = kept_.find(key);
     if (found == kept_.end()) return std::nullopt;
     if (now_s_() - found->second.made_s >= keep_s_) {
@@ -27,14 +27,14 @@ void AnswerCache::forget_locked(const std::string& key) {
     kept_.erase(found);
 }
 
-HttpResponse AnswerCache::get(const std::string& key,
-                              const std::function<HttpResponse()>& compute) {
+http::HttpResponse AnswerCache::get(const std::string& key,
+                                    const std::function<http::HttpResponse()>& compute) {
     std::unique_lock lock(mutex_);
     computed_.wait(lock, [&] { return computing_.count(key) == 0; });
     if (auto kept = find_locked(key)) return *kept;
     computing_.insert(key);
     lock.unlock();
-    HttpResponse response;
+    http::HttpResponse response;
     try {
         response = compute();
     } catch (...) {
@@ -60,11 +60,11 @@ std::size_t AnswerCache::kept_bytes() const {
     return kept_bytes_;
 }
 
-HttpResponse head_only_answer(std::string content_type) {
-    HttpResponse response;
+http::HttpResponse head_only_answer(std::string content_type) {
+    http::HttpResponse response;
     response.content_type = std::move(content_type);
     response.length_known = false;
     return response;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

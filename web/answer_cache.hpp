@@ -12,7 +12,7 @@
 
 #include "http/http_response.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 // The answers of the view's expensive routes, kept by their question: the route, its
 // parameters and the generation of what they were computed from, all in the key. The same
@@ -29,19 +29,20 @@ class AnswerCache {
                          std::size_t bytes = kBytes);
 
     // The answer kept for key, if one is.
-    std::optional<HttpResponse> find(const std::string& key);
+    std::optional<http::HttpResponse> find(const std::string& key);
     // The answer kept for key, or the one compute makes (kept when it is a 200).
-    HttpResponse get(const std::string& key, const std::function<HttpResponse()>& compute);
+    http::HttpResponse get(const std::string& key,
+                           const std::function<http::HttpResponse()>& compute);
 
     std::size_t kept_bytes() const;
 
   private:
     struct Kept {
-        HttpResponse response;
+        http::HttpResponse response;
         double made_s;
         std::list<std::string>::iterator in_order;
     };
-    std::optional<HttpResponse> find_locked(const std::string& key);
+    std::optional<http::HttpResponse> find_locked(const std::string& key);
     void forget_locked(const std::string& key);
 
     const std::function<double()> now_s_;
@@ -56,6 +57,6 @@ class AnswerCache {
 };
 
 // The answer to a HEAD of an expensive document not yet made: its type, no body, no length.
-HttpResponse head_only_answer(std::string content_type);
+http::HttpResponse head_only_answer(std::string content_type);
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -108,4 +108,4 @@ std::vector<HistoryRecord> HistoryLoader::read_log(const std::string& path, std:
     return past;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -8,9 +8,9 @@
 #include "web/answer_cache.hpp"
 #include "web/history_json.hpp"
 #include "web/history_metrics.hpp"
-#include "web/history_pages.hpp"
+#include "web/page_files.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -20,55 +20,64 @@ constexpr const char* kPageSecurity =
     "'unsafe-inline'; script-src 'self' 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
     "frame-ancestors 'none'";
 
-HttpResponse page(const std::string& html) {
-    HttpResponse response;
-    response.body = std::shared_ptr<const std::string>(&html, [](const std::string*) {});
-    response.content_type = "text/html; charset=utf-8";
-    response.fields.emplace_back("Content-Security-Policy", kPageSecurity);
-    return response;
+// A page, script or style of the pages' own, as built in; the pages in it name the others by
+// their route.
+http::HttpRoute page_route(std::string path, std::string_view file) {
+    const auto text = std::make_shared<const std::string>(page_file(file));
+    const char* type = page_file_type(file);
+    const bool html = file.ends_with(".html");
+    return {std::move(path), [text, type, html](const http::HttpRequest&) {
+                http::HttpResponse response;
+                response.body = text;
+                response.content_type = type;
+                if (html) response.fields.emplace_back("Content-Security-Policy", kPageSecurity);
+                // A new build's page never runs an older build's script from a cache.
+                response.fields.emplace_back("Cache-Control", "no-cache");
+                return response;
+            }};
 }
 
-HttpResponse library_file(const std::string& path, const char* type) {
+http::HttpResponse library_file(const std::string& path, const char* type) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
     if (!in || text.str().empty()) {
-        return plain_response(404, path +
-                                       " is not there: the history and stability charts "
-                                       "need the libjs-dygraphs package installed");
+        return http::plain_response(404, path +
+                                             " is not there: the history and stability charts "
+                                             "need the libjs-dygraphs package installed");
     }
-    HttpResponse response;
+    http::HttpResponse response;
     response.set_body(text.str(), type);
     response.fields.emplace_back("Cache-Control", "max-age=3600");
     return response;
 }
 
 // The run asked for: none (0), or plain digits from 1; otherwise the answer refusing it.
-std::optional<HttpResponse> stability_run(const std::string& text, std::size_t& run) {
+std::optional<http::HttpResponse> stability_run(const std::string& text, std::size_t& run) {
     run = 0;
     if (text.empty()) return std::nullopt;
     if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
         text.find_first_not_of('0') == std::string::npos)
-        return plain_response(400, "run is not a whole number from 1");
+        return http::plain_response(400, "run is not a whole number from 1");
     // No history holds a billion runs.
     if (text.size() - text.find_first_not_of('0') > 9)
-        return plain_response(404, "there is no run " + text);
+        return http::plain_response(404, "there is no run " + text);
     run = std::stoul(text);
     return std::nullopt;
 }
 
 }  // namespace
 
-void add_history_routes(std::vector<HttpRoute>& routes, const HistoryStore& store,
+void add_history_routes(std::vector<http::HttpRoute>& routes, const HistoryStore& store,
                         const HistoryOutput& counts, StabilityView& stability,
                         std::string library_folder) {
     const HistoryStore* h = &store;
     const HistoryOutput* c = &counts;
     StabilityView* s = &stability;
-    for (HttpRoute& route : routes) {
+    for (http::HttpRoute& route : routes) {
         if (route.path != "/metrics") continue;
-        route.answer = [h, c, s, base = std::move(route.answer)](const HttpRequest& request) {
-            HttpResponse response = base(request);
+        route.answer = [h, c, s, base = std::move(route.answer)](const http::HttpRequest& request) {
+            http::HttpResponse response = base(request);
             const auto figures = s->figures();
             response.set_body(*response.body + history_metrics_text(h->view(), c->lock_losses(),
                                                                     c->holdovers(), figures.get()),
@@ -76,8 +85,12 @@ void add_history_routes(std::vector<HttpRoute>& routes, const HistoryStore& stor
             return response;
         };
     }
-    routes.push_back({"/history", [](const HttpRequest&) { return page(history_page()); }});
-    routes.push_back({"/stability", [](const HttpRequest&) { return page(stability_page()); }});
+    routes.push_back(page_route("/history", "history.html"));
+    routes.push_back(page_route("/stability", "stability.html"));
+    for (const PageFile& file : page_files()) {
+        if (file.name.ends_with(".js") || file.name.ends_with(".css"))
+            routes.push_back(page_route("/pages/" + std::string(file.name), file.name));
+    }
     // The same question about the same reports is answered once, within a minute.
     auto cache = std::make_shared<AnswerCache>([s] { return s->now_s(); });
     const auto history_key = [](const HistoryQuery& q, std::uint64_t generation) {
@@ -87,37 +100,37 @@ void add_history_routes(std::vector<HttpRoute>& routes, const HistoryStore& stor
         return "/history.json?" + time(q.from_s) + "," + time(q.to_s) + "," +
                std::to_string(q.points) + "#" + std::to_string(generation);
     };
-    const auto history_query = [](const HttpRequest& request, std::string& why) {
+    const auto history_query = [](const http::HttpRequest& request, std::string& why) {
         return parse_history_query(request.query_value("from"), request.query_value("to"),
                                    request.query_value("points"), why);
     };
     routes.push_back({"/history.json",
-                      [h, cache, history_key, history_query](const HttpRequest& request) {
+                      [h, cache, history_key, history_query](const http::HttpRequest& request) {
                           std::string why;
                           const auto query = history_query(request, why);
-                          if (!query) return plain_response(400, why);
+                          if (!query) return http::plain_response(400, why);
                           const HistoryView view = h->view();
                           return cache->get(history_key(*query, view.generation()), [&] {
-                              HttpResponse response;
+                              http::HttpResponse response;
                               response.set_body(
                                   history_json(view, *query, h->past_done(), h->span_s()),
                                   "application/json");
                               return response;
                           });
                       },
-                      HttpCost::Expensive,
-                      [h, cache, history_key,
-                       history_query](const HttpRequest& request) -> std::optional<HttpResponse> {
+                      http::HttpCost::Expensive,
+                      [h, cache, history_key, history_query](
+                          const http::HttpRequest& request) -> std::optional<http::HttpResponse> {
                           std::string why;
                           const auto query = history_query(request, why);
-                          if (!query) return plain_response(400, why);
+                          if (!query) return http::plain_response(400, why);
                           if (auto kept = cache->find(history_key(*query, h->generation())))
                               return kept;
                           if (request.method == "HEAD") return head_only_answer("application/json");
                           return std::nullopt;
                       }});
     const auto stability_answer = [](const std::shared_ptr<const StabilityView::Figures>& f) {
-        HttpResponse response;
+        http::HttpResponse response;
         // The answer shares the figures' document, keeping them alive while it is sent.
         response.body = std::shared_ptr<const std::string>(f, &f->json);
         response.content_type = "application/json";
@@ -126,54 +139,52 @@ void add_history_routes(std::vector<HttpRoute>& routes, const HistoryStore& stor
     const auto run_key = [](std::size_t run, const StabilityView::Figures& f) {
         return "/stability.json?run=" + std::to_string(run) + "#" + std::to_string(f.number);
     };
-    routes.push_back({"/stability.json",
-                      [s, cache, stability_answer, run_key](const HttpRequest& request) {
-                          std::size_t run = 0;
-                          if (auto refusal = stability_run(request.query_value("run"), run))
-                              return *refusal;
-                          // A document older than a minute is not shown: the new one is waited for.
-                          const auto figures = s->fresh_figures(30);
-                          if (!figures) {
-                              HttpResponse response =
-                                  plain_response(503, "the stability figures are being computed");
-                              response.fields.emplace_back("Retry-After", "5");
-                              return response;
-                          }
-                          if (run == 0 || figures->run == run) return stability_answer(figures);
-                          return cache->get(run_key(run, *figures), [&] {
-                              const auto doc = s->document_of_run(*figures, run);
-                              if (!doc.error.empty()) return plain_response(404, doc.error);
-                              HttpResponse response;
-                              response.set_body(
-                                  StabilityView::with_computed_time(analysis::stability_json(doc),
-                                                                    figures->computed_utc_s),
-                                  "application/json");
-                              return response;
-                          });
-                      },
-                      HttpCost::Expensive,
-                      [s, cache, stability_answer,
-                       run_key](const HttpRequest& request) -> std::optional<HttpResponse> {
-                          std::size_t run = 0;
-                          if (auto refusal = stability_run(request.query_value("run"), run))
-                              return refusal;
-                          const auto figures = s->figures();
-                          if (figures && s->is_fresh(*figures)) {
-                              if (run == 0 || figures->run == run) return stability_answer(figures);
-                              if (auto kept = cache->find(run_key(run, *figures))) return kept;
-                          }
-                          if (request.method == "HEAD") return head_only_answer("application/json");
-                          return std::nullopt;
-                      }});
+    routes.push_back(
+        {"/stability.json",
+         [s, cache, stability_answer, run_key](const http::HttpRequest& request) {
+             std::size_t run = 0;
+             if (auto refusal = stability_run(request.query_value("run"), run)) return *refusal;
+             // A document older than a minute is not shown: the new one is waited for.
+             const auto figures = s->fresh_figures(30);
+             if (!figures) {
+                 http::HttpResponse response =
+                     http::plain_response(503, "the stability figures are being computed");
+                 response.fields.emplace_back("Retry-After", "5");
+                 return response;
+             }
+             if (run == 0 || figures->run == run) return stability_answer(figures);
+             return cache->get(run_key(run, *figures), [&] {
+                 const auto doc = s->document_of_run(*figures, run);
+                 if (!doc.error.empty()) return http::plain_response(404, doc.error);
+                 http::HttpResponse response;
+                 response.set_body(StabilityView::with_computed_time(analysis::stability_json(doc),
+                                                                     figures->computed_utc_s),
+                                   "application/json");
+                 return response;
+             });
+         },
+         http::HttpCost::Expensive,
+         [s, cache, stability_answer,
+          run_key](const http::HttpRequest& request) -> std::optional<http::HttpResponse> {
+             std::size_t run = 0;
+             if (auto refusal = stability_run(request.query_value("run"), run)) return refusal;
+             const auto figures = s->figures();
+             if (figures && s->is_fresh(*figures)) {
+                 if (run == 0 || figures->run == run) return stability_answer(figures);
+                 if (auto kept = cache->find(run_key(run, *figures))) return kept;
+             }
+             if (request.method == "HEAD") return head_only_answer("application/json");
+             return std::nullopt;
+         }});
     const std::string folder = std::move(library_folder);
-    routes.push_back({"/js/dygraph.min.js", [folder](const HttpRequest&) {
+    routes.push_back({"/js/dygraph.min.js", [folder](const http::HttpRequest&) {
                           return library_file(folder + "/dygraph.min.js",
                                               "text/javascript; charset=utf-8");
                       }});
-    routes.push_back({"/js/dygraph.min.css", [folder](const HttpRequest&) {
+    routes.push_back({"/js/dygraph.min.css", [folder](const http::HttpRequest&) {
                           return library_file(folder + "/dygraph.min.css",
                                               "text/css; charset=utf-8");
                       }});
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -203,4 +203,4 @@ HistoryView HistoryStore::view() const {
     return v;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

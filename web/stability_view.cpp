@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "analysis/deviations.hpp"
-#include "analysis/utc_time.hpp"
+#include "base/utc_time.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 StabilityView::StabilityView(const HistoryStore& store, std::function<double()> now_s,
                              Unreadable unreadable, std::function<double()> utc_now_s)
@@ -124,7 +124,7 @@ StabilityView::Figures StabilityView::compute(const HistoryView& view,
 
 std::string StabilityView::with_computed_time(const std::string& json, double utc_s) {
     if (json.empty() || json[0] != '{') return json;
-    const std::string member = "\"computed_utc\":\"" + analysis::utc_iso8601(utc_s) + "\"";
+    const std::string member = "\"computed_utc\":\"" + rivo::utc_iso8601(utc_s) + "\"";
     return "{" + member + (json.size() > 1 && json[1] != '}' ? "," : "") + json.substr(1);
 }
 
@@ -137,4 +137,4 @@ analysis::StabilityDocument StabilityView::document_of_run(const Figures& figure
     return doc;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -5,13 +5,14 @@
 #include <variant>
 #include <vector>
 
-#include "host/png_writer.hpp"
+#include "base/json_writer.hpp"
+#include "base/number_text.hpp"
 #include "base/session_text.hpp"
-#include "web/number_text.hpp"
-#include "web/text_escape.hpp"
+#include "base/text_escape.hpp"
+#include "host/png_writer.hpp"
 #include "outputs/value_table.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -24,32 +25,25 @@ std::string page_text(std::string_view text) {
     return std::string(text);
 }
 
-// A number as JSON has it: JSON has no NaN or infinity, so those are null.
-std::string json_number(double value) {
-    return std::isfinite(value) ? number_text(value) : "null";
-}
-std::string json_number(float value) {
-    return std::isfinite(value) ? number_text(value) : "null";
-}
-
 // One value as JSON spells it.
 struct JsonField {
-    std::string operator()(ReportHostTime time) const {
-        return json_string(session::utc_iso8601(time.utc_s));
+    JsonWriter& json;
+    void operator()(outputs::ReportHostTime time) const {
+        json.string(session::utc_iso8601(time.utc_s));
     }
-    std::string operator()(long long count) const { return std::to_string(count); }
-    std::string operator()(YesNo value) const { return value.yes ? "1" : "0"; }
-    std::string operator()(std::string_view text) const { return json_string(text); }
-    std::string operator()(float value) const { return json_number(value); }
-    std::string operator()(double value) const { return json_number(value); }
+    void operator()(long long count) const { json.whole(count); }
+    void operator()(outputs::YesNo value) const { json.whole(value.yes ? 1 : 0); }
+    void operator()(std::string_view text) const { json.string(text); }
+    void operator()(float value) const { json.number(value); }
+    void operator()(double value) const { json.number(value); }
 };
 
 // One value as a metric's sample: a number in the metric's base unit.
 struct MetricSample {
     double units_per_base = 1;
-    double operator()(ReportHostTime time) const { return time.utc_s; }
+    double operator()(outputs::ReportHostTime time) const { return time.utc_s; }
     double operator()(long long count) const { return static_cast<double>(count); }
-    double operator()(YesNo value) const { return value.yes ? 1 : 0; }
+    double operator()(outputs::YesNo value) const { return value.yes ? 1 : 0; }
     double operator()(std::string_view) const { return 0; }  // no text has a metric form
     double operator()(float value) const { return value / units_per_base; }
     double operator()(double value) const { return value / units_per_base; }
@@ -57,9 +51,11 @@ struct MetricSample {
 
 // One value as the page shows it, not yet escaped.
 struct PageField {
-    std::string operator()(ReportHostTime time) const { return session::utc_iso8601(time.utc_s); }
+    std::string operator()(outputs::ReportHostTime time) const {
+        return session::utc_iso8601(time.utc_s);
+    }
     std::string operator()(long long count) const { return std::to_string(count); }
-    std::string operator()(YesNo value) const { return value.yes ? "yes" : "no"; }
+    std::string operator()(outputs::YesNo value) const { return value.yes ? "yes" : "no"; }
     std::string operator()(std::string_view text) const { return page_text(text); }
     std::string operator()(float value) const { return number_text(value); }
     std::string operator()(double value) const { return number_text(value); }
@@ -67,19 +63,19 @@ struct PageField {
 
 // Every value the table lists for the JSON, under its name.
 std::string report_json(const StatusReport& r) {
-    std::string j;
-    for (const ReportColumn& column : report_columns()) {
-        if (column.listed == Listed::neither) continue;
-        j += j.empty() ? "{\"" : ",\"";
-        j += column.name;
-        j += "\":" + std::visit(JsonField{}, column.read(r));
+    JsonWriter json;
+    json.open_object();
+    for (const outputs::ReportColumn& column : outputs::report_columns()) {
+        if (column.listed == outputs::Listed::neither) continue;
+        json.key(column.name);
+        std::visit(JsonField{json}, column.read(r));
     }
-    j += "}";
-    return j;
+    json.close_object();
+    return json.take();
 }
 
-const char* type_name(MetricType type) {
-    return type == MetricType::counter ? "counter" : "gauge";
+const char* type_name(outputs::MetricType type) {
+    return type == outputs::MetricType::counter ? "counter" : "gauge";
 }
 
 void add_metric(std::string& text, const char* name, const char* type, const char* help,
@@ -89,7 +85,7 @@ void add_metric(std::string& text, const char* name, const char* type, const cha
     text += sample + '\n';
 }
 
-void add_sample(std::string& text, const char* name, MetricType type, const char* help,
+void add_sample(std::string& text, const char* name, outputs::MetricType type, const char* help,
                 double value) {
     // The exposition format spells the special values NaN, +Inf and -Inf.
     std::string number = number_text(value);
@@ -100,14 +96,14 @@ void add_sample(std::string& text, const char* name, MetricType type, const char
 }
 
 void add_gauge(std::string& text, const char* name, const char* help, double value) {
-    add_sample(text, name, MetricType::gauge, help, value);
+    add_sample(text, name, outputs::MetricType::gauge, help, value);
 }
 
 // Every value the table gives a metric form, as a sample.
 std::string report_metrics(const StatusReport& r) {
     std::string m;
-    for (const ReportColumn& column : report_columns()) {
-        const MetricForm& metric = column.metric;
+    for (const outputs::ReportColumn& column : outputs::report_columns()) {
+        const outputs::MetricForm& metric = column.metric;
         if (metric.name == nullptr) continue;
         add_sample(m, metric.name, metric.type, metric.help,
                    std::visit(MetricSample{metric.units_per_base}, column.read(r)));
@@ -127,8 +123,8 @@ std::string report_rows(const StatusReport& r) {
         std::string values;
     };
     std::vector<Row> rows;
-    for (const ReportColumn& column : report_columns()) {
-        const PageForm& page = column.page;
+    for (const outputs::ReportColumn& column : outputs::report_columns()) {
+        const outputs::PageForm& page = column.page;
         if (page.label == nullptr) continue;
         std::string value = std::visit(PageField{}, column.read(r));
         if (*column.unit != '\0') value += std::string(" ") + column.unit;
@@ -188,12 +184,21 @@ std::shared_ptr<const WebSnapshot> SnapshotStore::latest() const {
 }
 
 std::string status_json(const WebSnapshot& s, bool port_open) {
-    std::string j = "{\"reports\":" + std::to_string(s.reports);
-    j += ",\"last_report_utc\":" +
-         (s.last_report_utc.empty() ? std::string("null") : json_string(s.last_report_utc));
-    j += std::string(",\"port_open\":") + (port_open ? "true" : "false");
-    j += ",\"last_report\":" + s.report_json + "}\n";
-    return j;
+    JsonWriter json;
+    json.open_object();
+    json.key("reports");
+    json.whole(s.reports);
+    json.key("last_report_utc");
+    if (s.last_report_utc.empty())
+        json.null();
+    else
+        json.string(s.last_report_utc);
+    json.key("port_open");
+    json.boolean(port_open);
+    json.key("last_report");
+    json.json(s.report_json);
+    json.close_object();
+    return json.take() + "\n";
 }
 
 std::string metrics_text(const WebSnapshot& s, bool port_open, const std::string& version) {
@@ -237,4 +242,4 @@ std::string values_html(const WebSnapshot& s, bool port_open) {
     return rows;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -16,7 +16,7 @@
 #include "http/http_server.hpp"
 #include "tests/http/http_test_client.hpp"
 
-namespace rivo::outputs {
+namespace rivo::http {
 namespace {
 
 using http_client::connect_to;
@@ -202,4 +202,4 @@ TEST(HttpCosts, UnsentAnswersAreHeldWithinOneBudgetAndASharedOneCountsOnce) {
 }
 
 }  // namespace
-}  // namespace rivo::outputs
+}  // namespace rivo::http

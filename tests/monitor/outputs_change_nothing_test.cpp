@@ -94,7 +94,7 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
         options.history_days = c.history_days;
         if (c.record) options.record_path = (folder / "session.txt").string();
         if (c.snapshot) options.snapshot_path = (folder / "screen.png").string();
-        if (c.http) options.http = outputs::HttpAddress{"127.0.0.1", 0};
+        if (c.http) options.http = http::HttpAddress{"127.0.0.1", 0};
         MonitorHarness watched(12 * 3600.0, options);
         run_against_the_model(watched);
 

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-namespace rivo::outputs {
+namespace rivo::web {
 namespace {
 
-HttpResponse text(const std::string& body) {
-    HttpResponse response;
+http::HttpResponse text(const std::string& body) {
+    http::HttpResponse response;
     response.set_body(body, "text/plain");
     return response;
 }
@@ -23,7 +23,7 @@ HttpResponse text(const std::string& body) {
 TEST(AnswerCache, ManyAskingAtOnceAreOneComputationSharingOneBuffer) {
     AnswerCache cache([] { return 0.0; });
     std::atomic<int> computed{0};
-    std::vector<std::future<HttpResponse>> asked;
+    std::vector<std::future<http::HttpResponse>> asked;
     for (int i = 0; i < 8; ++i) {
         asked.push_back(std::async(std::launch::async, [&] {
             return cache.get("/history.json?points=10#7", [&] {
@@ -33,10 +33,10 @@ TEST(AnswerCache, ManyAskingAtOnceAreOneComputationSharingOneBuffer) {
             });
         }));
     }
-    std::vector<HttpResponse> answers;
+    std::vector<http::HttpResponse> answers;
     for (auto& a : asked) answers.push_back(a.get());
     EXPECT_EQ(computed.load(), 1);
-    for (const HttpResponse& a : answers) EXPECT_EQ(a.body.get(), answers[0].body.get());
+    for (const http::HttpResponse& a : answers) EXPECT_EQ(a.body.get(), answers[0].body.get());
     ASSERT_TRUE(cache.find("/history.json?points=10#7"));
     EXPECT_FALSE(cache.find("/history.json?points=10#8"));
 }
@@ -58,4 +58,4 @@ TEST(AnswerCache, AnAnswerIsKeptAMinuteAndTheBytesKeptHaveABound) {
 }
 
 }  // namespace
-}  // namespace rivo::outputs
+}  // namespace rivo::web
