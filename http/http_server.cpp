@@ -46,7 +46,7 @@ constexpr std::size_t kLingerBytes = 64 * 1024;
 constexpr auto kLinger = std::chrono::seconds(2);
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-constexpr int kBacklog = 1024;
+constexpr int kBacklog = 4096;  // the kernel caps it at its somaxconn
 constexpr int kAcceptsPerWake = 256;
 // Descriptors left to the rest of the monitor (logs, the serial line, the display).
 constexpr rlim_t kDescriptorReserve = 64;
@@ -168,6 +168,7 @@ struct HttpServer::Impl {
     bool shed_longest_waiting();
     void hold_answer(Connection& c);
     void release_answer(Connection& c);
+    void abandon(Connection& c);
     void close_connection(Connection& c);
     void wake();
 
@@ -552,8 +553,7 @@ void HttpServer::Impl::start_answer(Connection& c, const HttpResponse& response)
     hold_answer(c);
     // Past the budget, the connections that have been taking their answers longest make room
     // (never this one: an answer larger than the budget alone still goes out).
-    while (unsent_bytes > limits.unsent_bytes && writing.front() != &c)
-        close_connection(*writing.front());
+    while (unsent_bytes > limits.unsent_bytes && writing.front() != &c) abandon(*writing.front());
     write_answer(c);
 }
 
@@ -683,7 +683,8 @@ void HttpServer::Impl::sweep(Clock::time_point now) {
             case Connection::Phase::Answering:
                 break;
             case Connection::Phase::Writing:
-                if (now - c.phase_start >= std::chrono::seconds(limits.write_timeout_s))
+                if (now - c.phase_start >=
+                    std::chrono::seconds(limits.write_timeout_s) + silence_spread(c.id))
                     late.push_back(&c);
                 break;
             case Connection::Phase::Lingering:
@@ -692,7 +693,13 @@ void HttpServer::Impl::sweep(Clock::time_point now) {
         }
     }
     // Silence is closed silently; a request begun but not finished is told why.
-    for (Connection* c : late) close_connection(*c);
+    for (Connection* c : late) {
+        if (c->phase == Connection::Phase::Writing) {
+            abandon(*c);
+        } else {
+            close_connection(*c);
+        }
+    }
     for (Connection* c : timed_out) {
         c->keep_alive = false;
         c->head_only = false;
@@ -724,6 +731,15 @@ bool HttpServer::Impl::shed_longest_waiting() {
     if (waiting.empty()) return false;
     close_connection(*waiting.front());
     return true;
+}
+
+// Closes a connection whose client stopped taking its answer: with a reset, so that the
+// kernel drops what it still holds for it at once instead of keeping it for a reader that
+// will never come (and the client learns it is gone).
+void HttpServer::Impl::abandon(Connection& c) {
+    const struct ::linger now{1, 0};
+    ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    close_connection(c);
 }
 
 void HttpServer::Impl::close_connection(Connection& c) {

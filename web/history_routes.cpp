@@ -1,7 +1,11 @@
 #include "web/history_routes.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -52,6 +56,13 @@ http::HttpResponse library_file(const std::string& path, const char* type) {
     return response;
 }
 
+// The history's part of /metrics as last made, and what it was made of.
+struct MetricsMade {
+    std::mutex mutex;
+    std::array<std::uint64_t, 4> of{};
+    std::shared_ptr<const std::string> text;
+};
+
 // The run asked for: none (0), or plain digits from 1; otherwise the answer refusing it.
 std::optional<http::HttpResponse> stability_run(const std::string& text, std::size_t& run) {
     run = 0;
@@ -76,12 +87,31 @@ void add_history_routes(std::vector<http::HttpRoute>& routes, const HistoryStore
     StabilityView* s = &stability;
     for (http::HttpRoute& route : routes) {
         if (route.path != "/metrics") continue;
-        route.answer = [h, c, s, base = std::move(route.answer)](const http::HttpRequest& request) {
+        // The history's figures walk every report held (a year of them takes longer than a
+        // scrape should): made once for each state of the history, the counts and the
+        // stability figures, and shared by the scrapes until one of them changes.
+        auto made = std::make_shared<MetricsMade>();
+        route.answer = [h, c, s, made,
+                        base = std::move(route.answer)](const http::HttpRequest& request) {
             http::HttpResponse response = base(request);
             const auto figures = s->figures();
-            response.set_body(*response.body + history_metrics_text(h->view(), c->lock_losses(),
-                                                                    c->holdovers(), figures.get()),
-                              response.content_type);
+            const HistoryView view = h->view();
+            const std::array<std::uint64_t, 4> made_of = {
+                view.generation(), static_cast<std::uint64_t>(c->lock_losses()),
+                static_cast<std::uint64_t>(c->holdovers()), figures ? figures->number : 0};
+            std::shared_ptr<const std::string> text;
+            {
+                std::lock_guard lock(made->mutex);
+                if (made->text && made->of == made_of) text = made->text;
+            }
+            if (!text) {
+                text = std::make_shared<const std::string>(
+                    history_metrics_text(view, c->lock_losses(), c->holdovers(), figures.get()));
+                std::lock_guard lock(made->mutex);
+                made->text = text;
+                made->of = made_of;
+            }
+            response.set_body(*response.body + *text, response.content_type);
             return response;
         };
     }
