@@ -166,6 +166,7 @@ struct HttpServer::Impl {
     void start_waiting(Connection& c);
     void stop_waiting(Connection& c);
     bool shed_longest_waiting();
+    bool make_room();
     void hold_answer(Connection& c);
     void release_answer(Connection& c);
     void abandon(Connection& c);
@@ -421,7 +422,7 @@ void HttpServer::Impl::accept_all() {
             const int cause = errno;
             if (cause == EAGAIN || cause == EWOULDBLOCK) return;
             if (cause == EINTR || cause == ECONNABORTED || cause == EPROTO) continue;
-            if ((cause == EMFILE || cause == ENFILE) && shed_longest_waiting()) continue;
+            if ((cause == EMFILE || cause == ENFILE) && make_room()) continue;
             // Out of descriptors or memory with nothing to give back: new connections wait
             // in the kernel's backlog until some close.
             if (!told_descriptors) {
@@ -434,7 +435,7 @@ void HttpServer::Impl::accept_all() {
             accept_again = Clock::now() + kAcceptPause;
             return;
         }
-        if (connections.size() >= most_connections && !shed_longest_waiting()) {
+        if (connections.size() >= most_connections && !make_room()) {
             ::close(fd);  // every connection is being answered: this one must come back
             continue;
         }
@@ -727,6 +728,15 @@ void HttpServer::Impl::stop_waiting(Connection& c) {
     c.waiting = false;
 }
 
+// At the limit: the connection that has waited longest for its request goes, or else the one
+// that has been taking its answer longest (a client that never reads keeps none out).
+bool HttpServer::Impl::make_room() {
+    if (shed_longest_waiting()) return true;
+    if (writing.empty()) return false;
+    abandon(*writing.front());
+    return true;
+}
+
 bool HttpServer::Impl::shed_longest_waiting() {
     if (waiting.empty()) return false;
     close_connection(*waiting.front());
@@ -737,7 +747,7 @@ bool HttpServer::Impl::shed_longest_waiting() {
 // kernel drops what it still holds for it at once instead of keeping it for a reader that
 // will never come (and the client learns it is gone).
 void HttpServer::Impl::abandon(Connection& c) {
-    const struct ::linger now{1, 0};
+    const struct ::linger now { 1, 0 };
     ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
     close_connection(c);
 }

@@ -21,7 +21,9 @@ namespace rivo::http {
 // buffer: connections sending the same answer share it). A request head is at most 32 KB
 // and must come whole within the read timeout; at the connection limit, and when the heads
 // held in all grow past a few megabytes, the connection that has waited longest for its
-// request is closed to make room, so a crowd of idle or slow clients cannot keep anyone out.
+// request is closed to make room (at the connection limit, when none waits, the one taking
+// its answer longest), so a crowd of idle, slow or never-reading clients cannot keep anyone
+// out.
 // Answers not yet taken have a budget of their own (Limits::unsent_bytes), kept the same way.
 //
 // Requests are priced by their route (HttpRoute::cost). Cheap ones have workers of their own.

@@ -326,6 +326,7 @@ def main():
     if rss:
         report["vmrss_kb_first"], report["vmrss_kb_peak"] = rss[0], max(rss)
         report["vmrss_kb_last"] = rss[-1]
+        report["vmrss_kb_every_s"] = rss
     with open(args.out_json, "w") as f:
         json.dump(report, f, indent=1)
     print(json.dumps(report, indent=1), flush=True)

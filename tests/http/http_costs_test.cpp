@@ -201,5 +201,28 @@ TEST(HttpCosts, UnsentAnswersAreHeldWithinOneBudgetAndASharedOneCountsOnce) {
     EXPECT_EQ(http_client::body_of(read_to_end(late, 5.0)).size(), size);
 }
 
+// At the connection limit with every connection taking an answer it never reads, a new
+// client is still let in: the writer that has been at it longest makes room.
+TEST(HttpCosts, NeverReadingClientsAtTheLimitKeepNoOneOut) {
+    auto big = std::make_shared<const std::string>(16 * 1024 * 1024, 'b');
+    HttpServer::Limits limits;
+    limits.connections = 6;
+    limits.write_timeout_s = 30;
+    Served served(limits, {{"/big", [big](const HttpRequest&) {
+                                HttpResponse response;
+                                response.body = big;
+                                return response;
+                            }}});
+    std::vector<int> stuck;
+    for (int i = 0; i < 6; ++i) {
+        stuck.push_back(served.ask(get("/big")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_THAT(read_to_end(served.ask(get("/metrics")), 2.0), StartsWith("HTTP/1.1 200 OK\r\n"));
+    bool closed = false;
+    read_to_end(stuck.front(), 2.0, &closed);
+    EXPECT_TRUE(closed);
+}
+
 }  // namespace
 }  // namespace rivo::http
