@@ -17,7 +17,8 @@
 #   RIVO_FLOOD_PIN           the processor the monitor is pinned to (all its threads)
 #   RIVO_FLOOD_MEDIAN_MS     the median asked of /status.json and /metrics (50 by default)
 # With a history, the memory is judged against its bound, 64 MB beside what the history holds
-# (40 bytes a report), instead of staying flat.
+# (40 bytes a report in the store, 8 in the stability figures' series), instead of staying
+# flat.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
 
@@ -34,7 +35,7 @@ memory_bound_kb=""
 if [ -n "$history_days" ]; then
     log="$work/rivo.csv"
     rows=$(python3 "$here_web/history_log.py" "$log" "$history_days" "$(($(date +%s) - 30))") || fail "no log written"
-    memory_bound_kb=$((65536 + rows * 40 / 1024))
+    memory_bound_kb=$((65536 + rows * 48 / 1024))
     say "a log of $history_days days: $rows reports; memory bound $memory_bound_kb kB"
     serve_scenario steady --log "$log" --history-days "$(awk -v d="$history_days" 'BEGIN { printf "%d", d < 366 ? d + 1 : 366 }')"
     python3 "$here_web/history_check.py" wait-log "$url" 600 || fail "the log's past was not read in"
