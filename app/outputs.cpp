@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "outputs/reopen_signal.hpp"
+#include "web/event_routes.hpp"
 #include "web/history_routes.hpp"
 
 namespace rivo {
@@ -71,7 +72,22 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
             [loader](analysis::StabilityDocument& doc) {
                 if (loader) loader->note_unreadable(doc);
             });
-        auto routes = web::view_routes(*store_, real, monitor_version());
+        if (event_store_) {
+            // The past's events, from the same rows the history reads in, before the loader
+            // starts; they are put before the live ones once all are read.
+            if (history_loader_) {
+                past_detector_ =
+                    std::make_unique<analysis::EventDetector>(event_rules(), past_events_);
+                history_loader_->also_read(
+                    [this](const analysis::LoggedReport& r) { past_detector_->add_report(r, 0); },
+                    [this] { event_store_->add_past(std::move(past_events_.events)); });
+            }
+        }
+        const web::EventStore* named = event_store_.get();
+        auto routes = web::view_routes(*store_, real, monitor_version(), [named] {
+            return named != nullptr ? named->receiver() : std::string();
+        });
+        if (event_store_) web::add_event_routes(routes, *event_store_);
         web::add_history_routes(routes, *history_, *history_output_, *stability_,
                                 web::kChartLibraryFolder);
         server_ = std::make_unique<http::HttpServer>(std::move(routes), errors,
@@ -90,16 +106,22 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     }
 }
 
-void MonitorOutputs::make_events(std::ostream& errors,
-                                 const outputs::LineWriter::StopCheck& stop_requested,
-                                 EventServices services) {
+analysis::EventRules MonitorOutputs::event_rules() const {
     analysis::EventRules rules;
+    // The name the command line gives, or the port's; the port's device is known once open.
+    rules.receiver = receiver_name(options_, options_.port.value_or(""));
     // Until the port is open and the update interval known: the least default.
     rules.silent_after_s = options_.silent_after_s.value_or(analysis::default_silent_after_s(0));
     rules.alarm_pps_ns = options_.alarm_pps_ns;
     rules.alarm_satellites = options_.alarm_satellites;
-    events_ =
-        std::make_unique<notify::MonitorEvents>(rules, options_.notify_after_s, real_, clock_);
+    return rules;
+}
+
+void MonitorOutputs::make_events(std::ostream& errors,
+                                 const outputs::LineWriter::StopCheck& stop_requested,
+                                 EventServices services) {
+    events_ = std::make_unique<notify::MonitorEvents>(event_rules(), options_.notify_after_s, real_,
+                                                      clock_);
     const bool priorities = services.journal_priorities;
     const notify::LineSink say = [&errors, priorities](int priority, const std::string& line) {
         errors << notify::priority_line(priority, line, priorities) << std::flush;
@@ -113,6 +135,11 @@ void MonitorOutputs::make_events(std::ostream& errors,
                                                                errors, stop_requested);
         events_file_ = std::make_unique<outputs::EventsFile>(*events_writer_, "receiver");
         events_->router().add_immediate(*events_file_);
+    }
+    if (options_.http) {
+        event_store_ = std::make_unique<web::EventStore>(options_.history_days * 86400.0);
+        event_store_->name_receiver(receiver_name(options_, options_.port.value_or("")));
+        events_->router().add_immediate(*event_store_);
     }
     if (!options_.on_event.empty()) {
         if (services.commands == nullptr)
@@ -130,6 +157,7 @@ void MonitorOutputs::line_opened(const std::string& port_device, double update_i
     events_->detector().set_silent_after(
         options_.silent_after_s.value_or(analysis::default_silent_after_s(update_interval_s)));
     if (events_file_) events_file_->name_receiver(name);
+    if (event_store_) event_store_->name_receiver(name);
     if (notify_command_) notify_command_->name_receiver(name, port_device);
     events_->detector().started(events_->now_utc_s(), monitor_version(), options_summary(options_));
 }

@@ -15,6 +15,7 @@
 #include "outputs/line_writer.hpp"
 #include "outputs/recording_serial_line.hpp"
 #include "outputs/snapshot_file.hpp"
+#include "web/event_store.hpp"
 #include "web/history_loader.hpp"
 #include "web/history_output.hpp"
 #include "web/history_store.hpp"
@@ -63,6 +64,7 @@ class MonitorOutputs {
     bool stop_within(double grace_s);
 
   private:
+    analysis::EventRules event_rules() const;
     void make_events(std::ostream& errors, const outputs::LineWriter::StopCheck& stop_requested,
                      EventServices services);
 
@@ -74,6 +76,13 @@ class MonitorOutputs {
     std::unique_ptr<outputs::LineWriter> events_writer_;
     std::unique_ptr<outputs::EventsFile> events_file_;
     std::unique_ptr<notify::NotifyCommand> notify_command_;
+    // The web view's list of events, and the detector that rebuilds the past's from the log.
+    std::unique_ptr<web::EventStore> event_store_;
+    std::unique_ptr<analysis::EventDetector> past_detector_;
+    struct PastEvents : analysis::EventListener {
+        void on_event(const analysis::Event& event) override { events.push_back(event); }
+        std::vector<analysis::Event> events;
+    } past_events_;
     std::unique_ptr<outputs::LineWriter> log_file_;
     std::unique_ptr<outputs::CsvLog> log_;
     std::unique_ptr<outputs::LineWriter> record_file_;

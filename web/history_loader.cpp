@@ -44,6 +44,7 @@ void HistoryLoader::note_unreadable(analysis::StabilityDocument& document) const
 void HistoryLoader::start() {
     if (length_ == 0) {
         store_.mark_past_done();
+        if (done_) done_();
         return;
     }
     thread_ = std::thread([this] {
@@ -52,7 +53,7 @@ void HistoryLoader::start() {
         SetAside aside;
         bool headerless = false;
         auto past = read_log(path_, length_, store_.span_s(), now_utc_s_, stop_, unreadable_,
-                             first_, aside, &headerless);
+                             first_, aside, &headerless, row_);
         if (headerless) {
             errors_ << ("rivo-monitor: the data log " + path_ +
                         " has no header row (cut by a copy-truncate?); its past is read under "
@@ -61,15 +62,15 @@ void HistoryLoader::start() {
         }
         if (!stop_) store_.add_past(std::move(past), aside, now_utc_s_);
         store_.mark_past_done();
+        if (done_ && !stop_) done_();
     });
 }
 
-std::vector<HistoryRecord> HistoryLoader::read_log(const std::string& path, std::uint64_t length,
-                                                   double span_s, double now_utc_s,
-                                                   const std::atomic<bool>& stop,
-                                                   long long& unreadable,
-                                                   std::optional<analysis::UnreadableRow>& first,
-                                                   SetAside& aside, bool* headerless) {
+std::vector<HistoryRecord> HistoryLoader::read_log(
+    const std::string& path, std::uint64_t length, double span_s, double now_utc_s,
+    const std::atomic<bool>& stop, long long& unreadable,
+    std::optional<analysis::UnreadableRow>& first, SetAside& aside, bool* headerless,
+    const std::function<void(const analysis::LoggedReport&)>& row) {
     std::vector<HistoryRecord> past;
     past.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length / 96 + 16, 1u << 24)));
     const double oldest = now_utc_s - span_s, newest = now_utc_s + kFutureAllowance_s;
@@ -77,7 +78,10 @@ std::vector<HistoryRecord> HistoryLoader::read_log(const std::string& path, std:
         // Set aside as they come, so that a year of log never lies in memory whole.
         if (r.host_utc_s > newest) {
             ++aside.future;
-        } else if (!(r.host_utc_s >= oldest)) {
+            return;
+        }
+        if (row) row(r);
+        if (!(r.host_utc_s >= oldest)) {
             ++aside.too_old;
         } else {
             past.push_back(history_record(r));

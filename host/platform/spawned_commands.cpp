@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -105,8 +106,8 @@ bool is_executable_file(const std::string& path, std::string& why) {
     return true;
 }
 
-SpawnedCommands::SpawnedCommands(Say say, double time_limit_s)
-    : say_(std::move(say)), time_limit_s_(time_limit_s) {
+SpawnedCommands::SpawnedCommands(Say say, double time_limit_s, double stop_grace_s)
+    : say_(std::move(say)), time_limit_s_(time_limit_s), stop_grace_s_(stop_grace_s) {
     stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { run(); });
 }
@@ -114,7 +115,7 @@ SpawnedCommands::SpawnedCommands(Say say, double time_limit_s)
 SpawnedCommands::~SpawnedCommands() {
     {
         std::unique_lock lock(mutex_);
-        idle_.wait_for(lock, std::chrono::duration<double>(kStopGrace_s),
+        idle_.wait_for(lock, std::chrono::duration<double>(stop_grace_s_),
                        [this] { return queue_.empty() && !running_; });
         stopping_ = true;
         queue_.clear();
@@ -243,8 +244,9 @@ void SpawnedCommands::run_one(const Command& command) {
     ::close(out[0]);
     if (pidfd >= 0) ::close(pidfd);
     if (killed) {
-        say_(4, command.label + ": killed after " +
-                    std::to_string(static_cast<int>(time_limit_s_)) + " s");
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", time_limit_s_);
+        say_(4, command.label + ": killed after " + limit + " s");
     } else if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
         say_(4, command.label + ": " + status_text(status));
     }

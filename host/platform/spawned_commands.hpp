@@ -21,7 +21,8 @@ class SpawnedCommands : public CommandRunner {
     // say: a line for standard error, with its syslog priority (4 for a failure, 6 for output);
     // called on the runner's thread.
     using Say = std::function<void(int priority, const std::string& line)>;
-    explicit SpawnedCommands(Say say, double time_limit_s = kTimeLimit_s);
+    explicit SpawnedCommands(Say say, double time_limit_s = kTimeLimit_s,
+                             double stop_grace_s = kStopGrace_s);
     // Gives what runs and waits (the stopping event's command) kStopGrace_s to end, then kills
     // what runs and drops what still waits.
     ~SpawnedCommands() override;
@@ -37,6 +38,7 @@ class SpawnedCommands : public CommandRunner {
 
     Say say_;
     double time_limit_s_;
+    double stop_grace_s_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Command> queue_;
