@@ -45,6 +45,7 @@ constexpr std::size_t kHeldHeadsBudget = 4 * 1024 * 1024;
 constexpr std::size_t kLingerBytes = 64 * 1024;
 constexpr auto kLinger = std::chrono::seconds(2);
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
+constexpr auto kStuckWriting = std::chrono::seconds(1);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr int kBacklog = 4096;  // the kernel caps it at its somaxconn
 constexpr int kAcceptsPerWake = 256;
@@ -728,9 +729,14 @@ void HttpServer::Impl::stop_waiting(Connection& c) {
     c.waiting = false;
 }
 
-// At the limit: the connection that has waited longest for its request goes, or else the one
-// that has been taking its answer longest (a client that never reads keeps none out).
+// At the limit: a connection that has been taking its answer for over a second goes first (a
+// client that never reads), then the one that has waited longest for its request (which may
+// be a good client between two requests), then any writer.
 bool HttpServer::Impl::make_room() {
+    if (!writing.empty() && Clock::now() - writing.front()->phase_start >= kStuckWriting) {
+        abandon(*writing.front());
+        return true;
+    }
     if (shed_longest_waiting()) return true;
     if (writing.empty()) return false;
     abandon(*writing.front());
