@@ -128,6 +128,31 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
              o.name = value;
              return "";
          }},
+        {"--mqtt", "[USER@]HOST[:PORT]",
+         "publish the state (retained), the events and Home Assistant discovery to the MQTT "
+         "broker at HOST (port 1883, 8883 with --mqtt-cafile); the password from "
+         "RIVO_MQTT_PASSWORD or --mqtt-password-file",
+         [&o](const std::string& value) -> std::string {
+             std::string why;
+             o.mqtt = notify::parse_mqtt_target(value, why);
+             return o.mqtt ? "" : invalid_argument(value, "--mqtt") + ": " + why;
+         }},
+        {"--mqtt-topic", "PREFIX", "with --mqtt, the topics' prefix; rivo/NAME when left out",
+         [&o](const std::string& value) -> std::string {
+             if (!notify::is_topic_prefix(value))
+                 return invalid_argument(value, "--mqtt-topic") +
+                        ": give topic levels such as rivo/lab, without +, #, empty levels, a "
+                        "leading $ or homeassistant/";
+             o.mqtt_topic = value;
+             return "";
+         }},
+        {"--mqtt-password-file", "FILE",
+         "with --mqtt USER@HOST, read the broker password from FILE's first line",
+         non_empty_into(o.mqtt_password_file, "--mqtt-password-file needs a file name")},
+        {"--mqtt-cafile", "FILE",
+         "with --mqtt, talk TLS to the broker and check its certificate against the CA "
+         "certificates in FILE",
+         non_empty_into(o.mqtt_cafile, "--mqtt-cafile needs a file name")},
     };
 }
 
@@ -174,6 +199,20 @@ MonitorCommandLine parse_monitor_options(const std::vector<std::string>& args) {
         result.error = "--history-days sets what the HTTP view holds: give --http too (see --help)";
         return result;
     }
+    const MonitorOptions& o = result.options;
+    if (!o.mqtt && (o.mqtt_topic || !o.mqtt_password_file.empty() || !o.mqtt_cafile.empty())) {
+        result.exit_status = kUsageStatus;
+        result.error = std::string(o.mqtt_topic                    ? "--mqtt-topic"
+                                   : !o.mqtt_password_file.empty() ? "--mqtt-password-file"
+                                                                   : "--mqtt-cafile") +
+                       " sets how MQTT is used: give --mqtt too (see --help)";
+        return result;
+    }
+    if (o.mqtt && o.mqtt->user.empty() && !o.mqtt_password_file.empty()) {
+        result.exit_status = kUsageStatus;
+        result.error = "--mqtt-password-file needs a user: give --mqtt USER@HOST";
+        return result;
+    }
     result.run = true;
     return result;
 }
@@ -209,6 +248,12 @@ std::string headless_start_line(const MonitorOptions& options, const std::string
                                     outputs::url_authority(options.http->host, options.http->port));
     }
     if (!options.snapshot_path.empty()) outputs.push_back("snapshot " + options.snapshot_path);
+    if (options.mqtt) {
+        const notify::MqttTarget& t = *options.mqtt;
+        outputs.push_back(
+            "MQTT broker " +
+            notify::host_port_text(t.host, t.port_or_default(!options.mqtt_cafile.empty())));
+    }
     if (outputs.empty()) {
         return line +
                "; nothing will be shown or written: add --http [ADDRESS:]PORT to see the picture "

@@ -7,6 +7,7 @@
 #include "base/command_line.hpp"
 #include "context/monitor.hpp"
 #include "http/http_address.hpp"
+#include "notify/mqtt_target.hpp"
 
 namespace rivo {
 
@@ -32,6 +33,11 @@ struct MonitorOptions {
     // The receiver's name in events, MQTT topics and page titles; none: the port's last path
     // part (receiver_name()).
     std::optional<std::string> name;
+    // The MQTT broker the state and events go to; none: no socket, no thread.
+    std::optional<notify::MqttTarget> mqtt;
+    std::optional<std::string> mqtt_topic;  // the topics' prefix; none: rivo/NAME
+    std::string mqtt_password_file;  // the password's file; empty: RIVO_MQTT_PASSWORD, if set
+    std::string mqtt_cafile;         // TLS to the broker, checked against this CA; empty: none
 };
 
 // The outcome of reading a command line: run with the options, or end at once with a text

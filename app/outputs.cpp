@@ -2,10 +2,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <stdexcept>
 
-#include "web/history_routes.hpp"
+#include "core/monitor_program.hpp"
+#include "host/device_string.hpp"
 #include "outputs/reopen_signal.hpp"
+#include "web/history_routes.hpp"
 
 namespace rivo {
 
@@ -39,12 +44,12 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
         recording_ = std::make_unique<outputs::RecordingSerialLine>(
             real, clock, *record_file_, std::string("rivo-monitor ") + monitor_version());
     }
-    // A reader that goes away (`--log - | head`, a FIFO whose reader ends) makes a write fail
-    // as a full disk does: said once and counted, never the end of the monitor, which SIGPIPE's
-    // default action would be. Without an option that writes, SIGPIPE keeps that default.
-    // A file grown to the size limit (ulimit -f) fails its write the same way, instead of
-    // SIGXFSZ's default action ending the monitor.
-    if (log_file_ || record_file_) {
+    // A reader that goes away (and a broker's TLS connection that breaks) (`--log - | head`, a FIFO
+    // whose reader ends) makes a write fail as a full disk does: said once and counted, never the
+    // end of the monitor, which SIGPIPE's default action would be. Without an option that writes,
+    // SIGPIPE keeps that default. A file grown to the size limit (ulimit -f) fails its write the
+    // same way, instead of SIGXFSZ's default action ending the monitor.
+    if (log_file_ || record_file_ || options.mqtt) {
         std::signal(SIGPIPE, SIG_IGN);
         std::signal(SIGXFSZ, SIG_IGN);
     }
@@ -84,6 +89,32 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     if (snapshot_file_ || store_) {
         snapshots_ = std::make_unique<outputs::SnapshotOutput>(store_.get(), snapshot_file_.get());
     }
+    if (options.mqtt) {
+        mqtt_ = std::make_unique<notify::MqttPublisher>(
+            mqtt_settings(options), [&real] { return real.connected(); }, errors);
+        if (options.name) mqtt_name_ = *options.name;
+    }
+}
+
+notify::MqttSettings MonitorOutputs::mqtt_settings(const MonitorOptions& options) {
+    notify::MqttSettings settings;
+    settings.target = *options.mqtt;
+    settings.cafile = options.mqtt_cafile;
+    settings.prefix = options.mqtt_topic;
+    settings.version = monitor_version();
+    if (!options.mqtt_password_file.empty()) {
+        std::ifstream file(options.mqtt_password_file);
+        std::string line;
+        if (!file || (!std::getline(file, line) && !file.eof()))
+            throw std::runtime_error("cannot read the MQTT password file " +
+                                     options.mqtt_password_file);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        settings.password = line;
+    } else if (const char* password = std::getenv("RIVO_MQTT_PASSWORD");
+               password != nullptr && !settings.target.user.empty()) {
+        settings.password = password;
+    }
+    return settings;
 }
 
 SerialLine& MonitorOutputs::line() {
@@ -95,9 +126,22 @@ void MonitorOutputs::register_in(Monitor& monitor) {
     if (log_) monitor.outputs.push_back(log_.get());
     if (snapshots_) monitor.outputs.push_back(snapshots_.get());
     if (history_output_) monitor.outputs.push_back(history_output_.get());
+    if (mqtt_) {
+        monitor.outputs.push_back(mqtt_.get());
+        // The topics carry the receiver's name, the port's when --name gave none: known once
+        // start-up has opened the port.
+        monitor.host.line_opened = [this,
+                                    before = std::move(monitor.host.line_opened)](const State& s) {
+            if (before) before(s);
+            mqtt_->start(mqtt_name_.empty()
+                             ? receiver_name({}, parse_device_string(serial_device_string(s)).path)
+                             : mqtt_name_);
+        };
+    }
 }
 
 bool MonitorOutputs::stop_within(double grace_s) {
+    if (mqtt_) mqtt_->stop(1.0);
     if (!server_) return true;
     const bool stopped = server_->stop_within(grace_s);
     server_.reset();

@@ -5,14 +5,15 @@
 
 #include "app/options.hpp"
 #include "context/monitor.hpp"
-#include "outputs/csv_log.hpp"
-#include "web/history_loader.hpp"
-#include "web/history_output.hpp"
-#include "web/history_store.hpp"
 #include "http/http_server.hpp"
+#include "notify/mqtt_publisher.hpp"
+#include "outputs/csv_log.hpp"
 #include "outputs/line_writer.hpp"
 #include "outputs/recording_serial_line.hpp"
 #include "outputs/snapshot_file.hpp"
+#include "web/history_loader.hpp"
+#include "web/history_output.hpp"
+#include "web/history_store.hpp"
 #include "web/snapshot_output.hpp"
 #include "web/stability_view.hpp"
 #include "web/web_snapshot.hpp"
@@ -41,10 +42,15 @@ class MonitorOutputs {
 
     bool serving() const { return server_ != nullptr; }
     bool holds_history() const { return history_ != nullptr; }
-    // Ends the HTTP view; false when a client held a thread past grace_s (see HttpServer).
+    // The MQTT publisher, with --mqtt only.
+    notify::MqttPublisher* mqtt() { return mqtt_.get(); }
+    // Ends the HTTP view and says "offline" on MQTT; false when a client held a thread past
+    // grace_s (see HttpServer).
     bool stop_within(double grace_s);
 
   private:
+    static notify::MqttSettings mqtt_settings(const MonitorOptions& options);
+
     SerialLine& real_;
     std::unique_ptr<outputs::LineWriter> log_file_;
     std::unique_ptr<outputs::CsvLog> log_;
@@ -59,6 +65,8 @@ class MonitorOutputs {
     std::unique_ptr<outputs::StabilityView> stability_;
     std::unique_ptr<outputs::HttpServer> server_;
     std::unique_ptr<outputs::SnapshotOutput> snapshots_;
+    std::unique_ptr<notify::MqttPublisher> mqtt_;
+    std::string mqtt_name_;  // --name's, or empty: the port's, once it is open
 };
 
 }  // namespace rivo

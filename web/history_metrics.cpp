@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "web/number_text.hpp"
+#include "outputs/number_text.hpp"
 
 namespace rivo::outputs {
 

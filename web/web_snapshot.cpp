@@ -5,10 +5,11 @@
 #include <variant>
 #include <vector>
 
-#include "host/png_writer.hpp"
 #include "base/session_text.hpp"
-#include "web/number_text.hpp"
-#include "web/text_escape.hpp"
+#include "host/png_writer.hpp"
+#include "outputs/number_text.hpp"
+#include "outputs/status_json.hpp"
+#include "outputs/text_escape.hpp"
 #include "outputs/value_table.hpp"
 
 namespace rivo::outputs {
@@ -23,26 +24,6 @@ std::string page_text(std::string_view text) {
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return std::string(text);
 }
-
-// A number as JSON has it: JSON has no NaN or infinity, so those are null.
-std::string json_number(double value) {
-    return std::isfinite(value) ? number_text(value) : "null";
-}
-std::string json_number(float value) {
-    return std::isfinite(value) ? number_text(value) : "null";
-}
-
-// One value as JSON spells it.
-struct JsonField {
-    std::string operator()(ReportHostTime time) const {
-        return json_string(session::utc_iso8601(time.utc_s));
-    }
-    std::string operator()(long long count) const { return std::to_string(count); }
-    std::string operator()(YesNo value) const { return value.yes ? "1" : "0"; }
-    std::string operator()(std::string_view text) const { return json_string(text); }
-    std::string operator()(float value) const { return json_number(value); }
-    std::string operator()(double value) const { return json_number(value); }
-};
 
 // One value as a metric's sample: a number in the metric's base unit.
 struct MetricSample {
@@ -64,19 +45,6 @@ struct PageField {
     std::string operator()(float value) const { return number_text(value); }
     std::string operator()(double value) const { return number_text(value); }
 };
-
-// Every value the table lists for the JSON, under its name.
-std::string report_json(const StatusReport& r) {
-    std::string j;
-    for (const ReportColumn& column : report_columns()) {
-        if (column.listed == Listed::neither) continue;
-        j += j.empty() ? "{\"" : ",\"";
-        j += column.name;
-        j += "\":" + std::visit(JsonField{}, column.read(r));
-    }
-    j += "}";
-    return j;
-}
 
 const char* type_name(MetricType type) {
     return type == MetricType::counter ? "counter" : "gauge";
@@ -188,12 +156,7 @@ std::shared_ptr<const WebSnapshot> SnapshotStore::latest() const {
 }
 
 std::string status_json(const WebSnapshot& s, bool port_open) {
-    std::string j = "{\"reports\":" + std::to_string(s.reports);
-    j += ",\"last_report_utc\":" +
-         (s.last_report_utc.empty() ? std::string("null") : json_string(s.last_report_utc));
-    j += std::string(",\"port_open\":") + (port_open ? "true" : "false");
-    j += ",\"last_report\":" + s.report_json + "}\n";
-    return j;
+    return status_json(s.reports, s.last_report_utc, port_open, s.report_json);
 }
 
 std::string metrics_text(const WebSnapshot& s, bool port_open, const std::string& version) {

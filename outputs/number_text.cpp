@@ -1,4 +1,4 @@
-#include "web/number_text.hpp"
+#include "outputs/number_text.hpp"
 
 #include <charconv>
 #include <cmath>

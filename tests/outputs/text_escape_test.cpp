@@ -1,4 +1,4 @@
-#include "web/text_escape.hpp"
+#include "outputs/text_escape.hpp"
 
 #include <gtest/gtest.h>
 
