@@ -93,7 +93,7 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
          "[ADDRESS:]PORT; ADDRESS is 127.0.0.1 when left out",
          [&o](const std::string& value) -> std::string {
              std::string why;
-             o.http = outputs::parse_http_address(value, why);
+             o.http = http::parse_http_address(value, why);
              return o.http ? "" : invalid_argument(value, "--http") + ": " + why;
          }},
         {"--snapshot", "FILE", "replace FILE with a PNG of the picture after each status report",
@@ -245,7 +245,7 @@ std::string headless_start_line(const MonitorOptions& options, const std::string
         outputs.push_back(options.http->port == 0
                               ? std::string("HTTP view on a free port (its address above)")
                               : "HTTP view on " +
-                                    outputs::url_authority(options.http->host, options.http->port));
+                                    http::url_authority(options.http->host, options.http->port));
     }
     if (!options.snapshot_path.empty()) outputs.push_back("snapshot " + options.snapshot_path);
     if (options.mqtt) {

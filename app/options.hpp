@@ -25,7 +25,7 @@ struct MonitorOptions {
     std::string log_path;     // CSV data log; "-" is standard output; empty: none
     std::string record_path;  // session record of the whole exchange; empty: none
     bool headless = false;    // no window and no keys; SIGINT and SIGTERM end it
-    std::optional<outputs::HttpAddress>
+    std::optional<http::HttpAddress>
         http;                         // where the read-only HTTP view listens; none: no socket
     std::string snapshot_path;        // the PNG replaced after each report; empty: none
     int history_days = 30;            // what the HTTP view's history holds, and reads of the log

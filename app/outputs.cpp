@@ -22,9 +22,9 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     // past the history reads in.
     const bool log_file = !options.log_path.empty() && options.log_path != "-";
     if (options.http) {
-        history_ = std::make_unique<outputs::HistoryStore>(options.history_days * 86400.0);
+        history_ = std::make_unique<web::HistoryStore>(options.history_days * 86400.0);
         if (log_file)
-            history_loader_ = std::make_unique<outputs::HistoryLoader>(options.log_path, *history_);
+            history_loader_ = std::make_unique<web::HistoryLoader>(options.log_path, *history_);
     }
     // Only a file can be reopened; standard output alone leaves SIGHUP its default action.
     // Taken before the files open, so that a SIGHUP while a FIFO waits for its reader does not
@@ -59,10 +59,10 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
         snapshot_file_->check_writable();
     }
     if (options.http) {
-        store_ = std::make_unique<outputs::SnapshotStore>();
-        history_output_ = std::make_unique<outputs::HistoryOutput>(*history_);
-        const outputs::HistoryLoader* loader = history_loader_.get();
-        stability_ = std::make_unique<outputs::StabilityView>(
+        store_ = std::make_unique<web::SnapshotStore>();
+        history_output_ = std::make_unique<web::HistoryOutput>(*history_);
+        const web::HistoryLoader* loader = history_loader_.get();
+        stability_ = std::make_unique<web::StabilityView>(
             *history_,
             [] {
                 return std::chrono::duration<double>(
@@ -72,14 +72,14 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
             [loader](analysis::StabilityDocument& doc) {
                 if (loader) loader->note_unreadable(doc);
             });
-        auto routes = outputs::view_routes(*store_, real, monitor_version());
-        outputs::add_history_routes(routes, *history_, *history_output_, *stability_,
-                                    outputs::kChartLibraryFolder);
-        server_ = std::make_unique<outputs::HttpServer>(std::move(routes), errors,
-                                                        outputs::HttpServer::Limits{});
+        auto routes = web::view_routes(*store_, real, monitor_version());
+        web::add_history_routes(routes, *history_, *history_output_, *stability_,
+                                web::kChartLibraryFolder);
+        server_ = std::make_unique<http::HttpServer>(std::move(routes), errors,
+                                                     http::HttpServer::Limits{});
         server_->start(*options.http);
         errors << "rivo-monitor: HTTP view at http://"
-               << outputs::url_authority(options.http->host, server_->port()) << "/\n";
+               << http::url_authority(options.http->host, server_->port()) << "/\n";
         if (history_loader_) {
             history_loader_->start();
         } else {
@@ -87,7 +87,7 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
         }
     }
     if (snapshot_file_ || store_) {
-        snapshots_ = std::make_unique<outputs::SnapshotOutput>(store_.get(), snapshot_file_.get());
+        snapshots_ = std::make_unique<web::SnapshotOutput>(store_.get(), snapshot_file_.get());
     }
     if (options.mqtt) {
         mqtt_ = std::make_unique<notify::MqttPublisher>(

@@ -57,14 +57,14 @@ class MonitorOutputs {
     std::unique_ptr<outputs::LineWriter> record_file_;
     std::unique_ptr<outputs::RecordingSerialLine> recording_;
     std::unique_ptr<outputs::SnapshotFile> snapshot_file_;
-    std::unique_ptr<outputs::SnapshotStore> store_;
+    std::unique_ptr<web::SnapshotStore> store_;
     // The held history, with the HTTP view only; the server that reads them goes first.
-    std::unique_ptr<outputs::HistoryStore> history_;
-    std::unique_ptr<outputs::HistoryOutput> history_output_;
-    std::unique_ptr<outputs::HistoryLoader> history_loader_;
-    std::unique_ptr<outputs::StabilityView> stability_;
-    std::unique_ptr<outputs::HttpServer> server_;
-    std::unique_ptr<outputs::SnapshotOutput> snapshots_;
+    std::unique_ptr<web::HistoryStore> history_;
+    std::unique_ptr<web::HistoryOutput> history_output_;
+    std::unique_ptr<web::HistoryLoader> history_loader_;
+    std::unique_ptr<web::StabilityView> stability_;
+    std::unique_ptr<http::HttpServer> server_;
+    std::unique_ptr<web::SnapshotOutput> snapshots_;
     std::unique_ptr<notify::MqttPublisher> mqtt_;
     std::string mqtt_name_;  // --name's, or empty: the port's, once it is open
 };

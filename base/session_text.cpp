@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "base/text.hpp"
+#include "base/utc_time.hpp"
 
 namespace rivo::session {
 
@@ -129,17 +129,8 @@ std::optional<Entry> parse_entry(std::string_view line, std::string& error) {
 }
 
 std::string utc_iso8601(double utc_s) {
-    // Outside years 0..9999 the text form has no room; such a clock is shown as the epoch.
-    const auto whole_ms = whole_in_range(std::floor(utc_s * 1000), 0, 253402300799999LL);
-    const long long ms = whole_ms.value_or(0);
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                  static_cast<int>(ms % 1000));
-    return text;
+    // A host clock set before 1970 has no place in a record's times: it is shown as the epoch.
+    return rivo::utc_iso8601(utc_s >= 0 ? utc_s : 0);
 }
 
 std::string header_line(std::string_view recorded_by, double started_utc_s) {

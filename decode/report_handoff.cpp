@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "base/text.hpp"
 #include "decode/status_fields.hpp"
 #include "decode/whole_status_screen.hpp"
-#include "base/text.hpp"
+#include "receiver/lock_states.hpp"
 
 namespace rivo {
 
@@ -22,7 +23,9 @@ void hand_over_report(Monitor& m) {
     report.receiver_time =
         receiver_time_text(slice(s.reply_buffer, status_field::kReceiverTimeCut.position,
                                  status_field::kReceiverTimeCut.length));
-    report.status_code = s.status_code;
+    // The panel's code is a single-precision number holding one of the states' codes.
+    report.lock_code =
+        static_cast<int>(whole_in_range(s.status_code, 0, receiver::kHighestLockCode).value_or(0));
     report.status_word = s.status_word;
     report.pps_text = s.pps_text;
     report.raw_pps_ns = s.raw_pps;
@@ -31,12 +34,15 @@ void hand_over_report(Monitor& m) {
     report.efc_value = s.efc_value;
     report.track_text = s.track_text;
     report.view_text = s.view_text;
-    report.track_count = to_number(s.track_text);
-    report.view_count = to_number(s.view_text);
+    report.track_count = s.track_count;
+    report.view_count = s.view_count;
     report.smoothed_track = s.smoothed_track;
     report.smoothed_view = s.smoothed_view;
     report.update_interval_s = s.update_interval;
-    report.complete = holds_whole_status_screen(s.reply_buffer);
+    // Nothing of a hang-up or a failed read may lie inside the reply, however whole it looks.
+    const bool unbroken = m.line_events == m.line_events_at_reply_start &&
+                          m.host.serial.hang_ups() == m.hang_ups_seen;
+    report.complete = unbroken && holds_whole_status_screen(s.reply_buffer);
     for (ReportOutput* output : m.outputs) output->publish(report, m.host.screen);
 }
 

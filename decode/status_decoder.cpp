@@ -78,14 +78,14 @@ void decode_lock_state(State& state) {
 
 void decode_track(State& state) {
     state.track_text = receiver::field_text(state.reply_buffer, receiver::field::kTracked);
-    state.smoothed_track =
-        to_single(smoothed_count_after(state.smoothed_track, to_number(state.track_text)));
+    state.track_count = to_number(state.track_text);
+    state.smoothed_track = to_single(smoothed_count_after(state.smoothed_track, state.track_count));
 }
 
 void decode_view(State& state) {
     state.view_text = receiver::field_text(state.reply_buffer, receiver::field::kInView);
-    state.smoothed_view =
-        to_single(smoothed_count_after(state.smoothed_view, to_number(state.view_text)));
+    state.view_count = to_number(state.view_text);
+    state.smoothed_view = to_single(smoothed_count_after(state.smoothed_view, state.view_count));
 }
 
 void decode_efc(State& state) {

@@ -40,8 +40,8 @@ int efc_fine_bits(double efc_value);
 // of the state and stores its results there, rounded to single precision.
 void decode_pps(State& state);         // pps_text, raw_pps, smoothed_pps
 void decode_lock_state(State& state);  // status_code, status_word
-void decode_track(State& state);       // track_text, smoothed_track
-void decode_view(State& state);        // view_text, smoothed_view
+void decode_track(State& state);       // track_text, track_count, smoothed_track
+void decode_view(State& state);        // view_text, view_count, smoothed_view
 void decode_efc(State& state);         // efc_value
 
 }  // namespace rivo

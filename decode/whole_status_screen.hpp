@@ -33,11 +33,23 @@ constexpr long long last_status_position_read() {
 // The uptime field, line 24 column 26, is the one that ends last.
 static_assert(last_status_position_read() == 1843);
 
-// Whether a reply holds a whole status screen, that is reaches the last position any field is
-// read from. A shorter one (the clear command's exchange after start-up or a speed change, a
-// reply cut short) still draws what its fields give, but its values are not data.
+// The length of the whole screen in the reply buffer: every line with its carriage return.
+inline constexpr long long kWholeScreenChars = receiver::kStatusLines * receiver::kBufferLineStride;
+static_assert(kWholeScreenChars >= last_status_position_read());
+
+// Whether a reply has the whole status screen's shape: each of its 24 lines ends in a carriage
+// return at its place (every 79th character) and holds none elsewhere. A reply merely long
+// enough is not one: cut by a hang-up and joined with what came next, it reaches every field
+// with the screen shifted, and a shifted lock marker reads as no state. One that is not whole
+// (the clear command's exchange after start-up or a speed change, a reply cut short) still
+// draws what its fields give, but its values are not data.
 constexpr bool holds_whole_status_screen(std::string_view reply) {
-    return static_cast<long long>(reply.size()) >= last_status_position_read();
+    if (static_cast<long long>(reply.size()) < kWholeScreenChars) return false;
+    for (long long i = 0; i < kWholeScreenChars; ++i) {
+        const bool line_end = (i + 1) % receiver::kBufferLineStride == 0;
+        if ((reply[static_cast<std::size_t>(i)] == '\r') != line_end) return false;
+    }
+    return true;
 }
 
 }  // namespace rivo

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace rivo::outputs {
+namespace rivo::http {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::string url_authority(const std::string& host, int port) {
     return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::http

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace rivo::outputs {
+namespace rivo::http {
 
 // Where the HTTP view listens, from "[ADDRESS:]PORT": "8080" (this machine only,
 // 127.0.0.1), "0.0.0.0:8080", "monitor.local:8080", "[::1]:8080". Port 0 asks the system for
@@ -20,4 +20,4 @@ std::optional<HttpAddress> parse_http_address(std::string_view text, std::string
 // "127.0.0.1:8080", "[::1]:8080": the address as a URL's authority.
 std::string url_authority(const std::string& host, int port);
 
-}  // namespace rivo::outputs
+}  // namespace rivo::http

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace rivo::outputs {
+namespace rivo::http {
 
 namespace {
 
@@ -298,4 +298,4 @@ void HttpRequestReader::fail(int status, std::string reason) {
     line_.shrink_to_fit();
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::http

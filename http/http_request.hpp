@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace rivo::outputs {
+namespace rivo::http {
 
 // One HTTP/1.x request's head: its line and its header fields, checked.
 struct HttpRequest {
@@ -70,4 +70,4 @@ class HttpRequestReader {
     std::string failure_reason_;
 };
 
-}  // namespace rivo::outputs
+}  // namespace rivo::http

@@ -1,8 +1,11 @@
 #include "http/http_response.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
-namespace rivo::outputs {
+#include "base/utc_time.hpp"
+
+namespace rivo::http {
 
 namespace {
 
@@ -11,13 +14,12 @@ std::string http_date(std::time_t now) {
     static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm utc{};
-    gmtime_r(&now, &utc);
+    // Clipped first, so that no clock, however wrong, overflows the milliseconds.
+    const long long seconds = std::clamp<long long>(now, 0, 253402300799);  // to 9999-12-31
+    const CivilTime utc = civil_time(seconds * 1000);
     char date[40];
-    std::snprintf(date, sizeof date, "%s, %02d %s %04d %02d:%02d:%02d GMT",
-                  kDays[static_cast<unsigned>(utc.tm_wday) % 7], utc.tm_mday,
-                  kMonths[static_cast<unsigned>(utc.tm_mon) % 12], utc.tm_year + 1900, utc.tm_hour,
-                  utc.tm_min, utc.tm_sec);
+    std::snprintf(date, sizeof date, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.weekday],
+                  utc.day, kMonths[utc.month - 1], utc.year, utc.hour, utc.minute, utc.second);
     return date;
 }
 
@@ -82,4 +84,4 @@ std::string response_head(const HttpResponse& response, int minor_version, bool 
     return head;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::http

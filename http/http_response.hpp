@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace rivo::outputs {
+namespace rivo::http {
 
 // An answer of the HTTP view: its status, type, fields and body. The body may be shared with
 // what it came from (a snapshot's picture), so that a slow reader holds no copy of its own.
@@ -36,4 +36,4 @@ std::string response_head(const HttpResponse& response, int minor_version, bool 
 
 std::string_view reason_phrase(int status);
 
-}  // namespace rivo::outputs
+}  // namespace rivo::http

@@ -6,7 +6,7 @@
 #include "http/http_request.hpp"
 #include "http/http_response.hpp"
 
-namespace rivo::outputs {
+namespace rivo::http {
 
 // A document the server answers: its path, matched literally and whole (no patterns, nothing
 // decoded), and what answers a GET or HEAD of it. An answer runs on one of the server's
@@ -17,4 +17,4 @@ struct HttpRoute {
     std::function<HttpResponse(const HttpRequest&)> answer;
 };
 
-}  // namespace rivo::outputs
+}  // namespace rivo::http

@@ -27,7 +27,7 @@
 #include <thread>
 #include <unordered_map>
 
-namespace rivo::outputs {
+namespace rivo::http {
 
 namespace {
 
@@ -677,4 +677,4 @@ bool HttpServer::stop_within(double grace_s) {
     return true;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::http

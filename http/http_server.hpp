@@ -8,7 +8,7 @@
 #include "http/http_address.hpp"
 #include "http/http_route.hpp"
 
-namespace rivo::outputs {
+namespace rivo::http {
 
 // A small read-only HTTP/1.1 server for the routes it is given (the monitor's view builds its
 // route table in web/); it knows nothing of what they answer, and whatever clients do, the
@@ -61,4 +61,4 @@ class HttpServer {
     std::shared_ptr<Impl> impl_;
 };
 
-}  // namespace rivo::outputs
+}  // namespace rivo::http

@@ -1,12 +1,10 @@
 #include "notify/mqtt_discovery.hpp"
 
-#include "outputs/text_escape.hpp"
+#include "base/text_escape.hpp"
 
 namespace rivo::notify {
 
 namespace {
-
-using outputs::json_string;
 
 struct Entity {
     const char* component;  // "binary_sensor" or "sensor"

@@ -6,16 +6,16 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "base/number_text.hpp"
 #include "base/session_text.hpp"
 #include "outputs/event_json.hpp"
-#include "outputs/number_text.hpp"
 #include "outputs/status_json.hpp"
+#include "receiver/lock_states.hpp"
 
 namespace rivo::notify {
 
 namespace {
 
-constexpr float kLockedCode = 4;
 constexpr std::size_t kEarlyEvents = MqttClient::kHeldMessages;
 
 MqttMessage availability(const MqttTopics& topics, const char* word) {
@@ -78,7 +78,7 @@ void MqttPublisher::publish(const StatusReport& report, const Screen&) {
     write_notes();
     if (!client_ || !report.complete) return;
     double holdover_s = 0;
-    if (report.status_code == kLockedCode) {
+    if (report.lock_code == receiver::kLockedCode) {
         locked_once_ = true;
         unlocked_since_s_.reset();
     } else if (locked_once_) {
@@ -89,7 +89,7 @@ void MqttPublisher::publish(const StatusReport& report, const Screen&) {
     // line feed that ends a served file.
     std::string document = outputs::status_json(
         report.number, session::utc_iso8601(report.host_utc_s), port_open_(),
-        outputs::report_json(report), ",\"holdover_s\":" + outputs::number_text(holdover_s));
+        outputs::report_json(report), ",\"holdover_s\":" + number_text(holdover_s));
     if (!document.empty() && document.back() == '\n') document.pop_back();
     MqttMessage state{topics_.state, std::move(document), 0, true};
     {

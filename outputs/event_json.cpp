@@ -1,7 +1,7 @@
 #include "outputs/event_json.hpp"
 
 #include "base/session_text.hpp"
-#include "outputs/text_escape.hpp"
+#include "base/text_escape.hpp"
 
 namespace rivo::outputs {
 

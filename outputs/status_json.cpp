@@ -1,60 +1,59 @@
 #include "outputs/status_json.hpp"
 
-#include <cmath>
 #include <variant>
 
+#include "base/json_writer.hpp"
 #include "base/session_text.hpp"
-#include "outputs/number_text.hpp"
-#include "outputs/text_escape.hpp"
 #include "outputs/value_table.hpp"
 
 namespace rivo::outputs {
 
 namespace {
 
-// A number as JSON has it: JSON has no NaN or infinity, so those are null.
-template <typename Number>
-std::string json_number(Number value) {
-    return std::isfinite(value) ? number_text(value) : "null";
-}
-
 // One value as JSON spells it.
 struct JsonField {
-    std::string operator()(ReportHostTime time) const {
-        return json_string(session::utc_iso8601(time.utc_s));
-    }
-    std::string operator()(long long count) const { return std::to_string(count); }
-    std::string operator()(YesNo value) const { return value.yes ? "1" : "0"; }
-    std::string operator()(std::string_view text) const { return json_string(text); }
-    std::string operator()(float value) const { return json_number(value); }
-    std::string operator()(double value) const { return json_number(value); }
+    JsonWriter& json;
+    void operator()(ReportHostTime time) const { json.string(session::utc_iso8601(time.utc_s)); }
+    void operator()(long long count) const { json.whole(count); }
+    void operator()(YesNo value) const { json.whole(value.yes ? 1 : 0); }
+    void operator()(std::string_view text) const { json.string(text); }
+    void operator()(float value) const { json.number(value); }
+    void operator()(double value) const { json.number(value); }
 };
 
 }  // namespace
 
 std::string report_json(const StatusReport& r) {
-    std::string j;
+    JsonWriter json;
+    json.open_object();
     for (const ReportColumn& column : report_columns()) {
         if (column.listed == Listed::neither) continue;
-        j += j.empty() ? "{\"" : ",\"";
-        j += column.name;
-        j += "\":" + std::visit(JsonField{}, column.read(r));
+        json.key(column.name);
+        std::visit(JsonField{json}, column.read(r));
     }
-    j += "}";
-    return j;
+    json.close_object();
+    return json.take();
 }
 
 std::string status_json(long long reports, std::string_view last_report_utc, bool port_open,
                         std::string_view last_report_json, std::string_view more_members) {
-    std::string j = "{\"reports\":" + std::to_string(reports);
-    j += ",\"last_report_utc\":" +
-         (last_report_utc.empty() ? std::string("null") : json_string(last_report_utc));
-    j += std::string(",\"port_open\":") + (port_open ? "true" : "false");
-    j += ",\"last_report\":";
-    j += last_report_json;
-    j += more_members;
-    j += "}\n";
-    return j;
+    JsonWriter json;
+    json.open_object();
+    json.key("reports");
+    json.whole(reports);
+    json.key("last_report_utc");
+    if (last_report_utc.empty())
+        json.null();
+    else
+        json.string(last_report_utc);
+    json.key("port_open");
+    json.boolean(port_open);
+    json.key("last_report");
+    json.json(last_report_json);
+    json.close_object();
+    std::string text = json.take();
+    text.insert(text.size() - 1, more_members);
+    return text + "\n";
 }
 
 }  // namespace rivo::outputs

@@ -7,9 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "analysis/utc_time.hpp"
+#include "base/json_writer.hpp"
+#include "base/utc_time.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -18,7 +19,7 @@ std::optional<double> parse_time(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc() && end == text.data() + text.size() && std::isfinite(value))
         return value;
-    return analysis::parse_utc_time(text);
+    return parse_utc_time(text);
 }
 
 // The series of a bucket, in the order of kSeriesNames.
@@ -46,19 +47,9 @@ struct Bucket {
     }
 };
 
-void put(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    out.append(text, error == std::errc() ? end : text);
-}
-
-void put_time(std::string& out, double utc_s) {
-    // Milliseconds, as the data log keeps them.
-    put(out, std::floor(utc_s * 1000 + 0.5) / 1000);
+// Milliseconds, as the data log keeps them.
+double log_time(double utc_s) {
+    return std::floor(utc_s * 1000 + 0.5) / 1000;
 }
 
 }  // namespace
@@ -133,64 +124,69 @@ std::string history_json(const HistoryView& view, const HistoryQuery& query, boo
         }
     }
 
-    std::string out;
-    out.reserve(256 + buckets.size() * 200);
-    out += "{\"from\":";
-    put_time(out, from);
-    out += ",\"to\":";
-    put_time(out, to);
-    out += ",\"points\":" + std::to_string(query.points) + ",\"bucket_s\":";
-    put(out, width);
-    out += ",\"held\":{\"reports\":" + std::to_string(view.size()) + ",\"oldest\":";
+    JsonWriter json;
+    json.reserve(256 + buckets.size() * 200);
+    json.open_object();
+    json.key("from");
+    json.number(log_time(from));
+    json.key("to");
+    json.number(log_time(to));
+    json.key("points");
+    json.whole(query.points);
+    json.key("bucket_s");
+    json.number(width);
+    json.key("held");
+    json.open_object();
+    json.key("reports");
+    json.whole(static_cast<long long>(view.size()));
+    json.key("oldest");
     if (held)
-        put_time(out, oldest);
+        json.number(log_time(oldest));
     else
-        out += "null";
-    out += ",\"newest\":";
+        json.null();
+    json.key("newest");
     if (held)
-        put_time(out, newest);
+        json.number(log_time(newest));
     else
-        out += "null";
-    out += ",\"span_s\":";
-    put(out, span_s);
-    out += std::string(",\"log_read\":") + (past_done ? "true" : "false") + "}";
+        json.null();
+    json.key("span_s");
+    json.number(span_s);
+    json.key("log_read");
+    json.boolean(past_done);
+    json.close_object();
 
-    // Only buckets with reports in them, as columns; each column after the first of its
-    // object (comma) follows a comma.
-    auto column = [&](const char* name, bool comma, auto value_of) {
-        if (comma) out += ',';
-        out += '"';
-        out += name;
-        out += "\":[";
-        bool first_value = true;
+    // Only buckets with reports in them, as columns.
+    auto column = [&](const char* name, auto value_of) {
+        json.key(name);
+        json.open_array();
         for (const Bucket& b : buckets) {
-            if (b.count == 0) continue;
-            if (!first_value) out += ',';
-            first_value = false;
-            value_of(b);
+            if (b.count > 0) value_of(b);
         }
-        out += ']';
+        json.close_array();
     };
-    column("t", true, [&](const Bucket& b) { put_time(out, from + b.time_sum / b.count); });
-    column("count", true, [&](const Bucket& b) { out += std::to_string(b.count); });
-    out += ",\"series\":{";
+    column("t", [&](const Bucket& b) { json.number(log_time(from + b.time_sum / b.count)); });
+    column("count", [&](const Bucket& b) { json.whole(b.count); });
+    json.key("series");
+    json.open_object();
     for (std::size_t s = 0; s < kSeries; ++s) {
-        if (s > 0) out += ',';
-        out += '"';
-        out += kSeriesNames[s];
-        out += "\":{";
+        json.key(kSeriesNames[s]);
+        json.open_object();
         const auto finite_or_null = [&](const Bucket& b, double value) {
-            put(out, b.finite[s] > 0 ? value : std::numeric_limits<double>::quiet_NaN());
+            if (b.finite[s] > 0)
+                json.number(value);
+            else
+                json.null();
         };
-        column("min", false, [&](const Bucket& b) { finite_or_null(b, b.min[s]); });
-        column("max", true, [&](const Bucket& b) { finite_or_null(b, b.max[s]); });
-        column("mean", true, [&](const Bucket& b) {
+        column("min", [&](const Bucket& b) { finite_or_null(b, b.min[s]); });
+        column("max", [&](const Bucket& b) { finite_or_null(b, b.max[s]); });
+        column("mean", [&](const Bucket& b) {
             finite_or_null(b, b.sum[s] / static_cast<double>(std::max(b.finite[s], 1LL)));
         });
-        out += '}';
+        json.close_object();
     }
-    out += "}}\n";
-    return out;
+    json.close_object();
+    json.close_object();
+    return json.take() + "\n";
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -9,7 +9,7 @@
 // /history.json: the held reports between two times cut into at most N buckets of equal width,
 // each series' minimum, maximum and mean in each (and the count of complete reports), so that
 // a chart of any span draws every extreme: one spike in 30 days is the maximum of its bucket.
-namespace rivo::outputs {
+namespace rivo::web {
 
 struct HistoryQuery {
     std::optional<double> from_s, to_s;  // by default the oldest and the newest report held
@@ -27,4 +27,4 @@ std::optional<HistoryQuery> parse_history_query(std::string_view from, std::stri
 std::string history_json(const HistoryView& view, const HistoryQuery& query, bool past_done,
                          double span_s);
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::vector<HistoryRecord> HistoryLoader::read_log(const std::string& path, std:
     return past;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -10,7 +10,7 @@
 #include "analysis/stability.hpp"
 #include "web/history_store.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 // Reads the data log's rows from before start into the history store, on a thread of its own
 // at the lowest priority, so that neither the port's opening nor the first poll waits for it.
@@ -46,4 +46,4 @@ class HistoryLoader {
     std::thread thread_;
 };
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

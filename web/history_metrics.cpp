@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "outputs/number_text.hpp"
+#include "base/number_text.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::string history_metrics_text(const HistoryView& view, long long lock_losses,
     return m;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

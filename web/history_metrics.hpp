@@ -5,7 +5,7 @@
 #include "web/history_store.hpp"
 #include "web/stability_view.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 // What the held history adds to /metrics: the holdover in progress, the lock losses and
 // holdover episodes since start, the locked fraction of the history and the Allan deviation
@@ -20,4 +20,4 @@ double holdover_in_progress_s(const HistoryView& view);
 // The share of the held complete reports' time that was locked; NaN without any.
 double locked_fraction(const HistoryView& view);
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

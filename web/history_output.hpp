@@ -2,11 +2,12 @@
 
 #include <atomic>
 
+#include "analysis/lock_tracker.hpp"
 #include "analysis/log_reader.hpp"
 #include "context/report.hpp"
 #include "web/history_store.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 // After each drawn report: its record in the history store, read through the data log's own
 // row and reader, so that a report held since start and the same report read back from the log
@@ -24,9 +25,8 @@ class HistoryOutput : public ReportOutput {
     analysis::LogReader reader_;
     analysis::LoggedReport read_;
     bool have_read_ = false;
-    // Of the complete reports since start: whether one was locked, whether the last one was.
-    bool locked_once_ = false, last_locked_ = false, in_holdover_ = false;
+    analysis::LockTracker lock_;  // of the complete reports since start
     std::atomic<long long> lock_losses_{0}, holdovers_{0};
 };
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

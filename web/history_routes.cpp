@@ -5,9 +5,9 @@
 
 #include "web/history_json.hpp"
 #include "web/history_metrics.hpp"
-#include "web/history_pages.hpp"
+#include "web/page_files.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -17,24 +17,33 @@ constexpr const char* kPageSecurity =
     "'unsafe-inline'; script-src 'self' 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
     "frame-ancestors 'none'";
 
-HttpResponse page(const std::string& html) {
-    HttpResponse response;
-    response.body = std::shared_ptr<const std::string>(&html, [](const std::string*) {});
-    response.content_type = "text/html; charset=utf-8";
-    response.fields.emplace_back("Content-Security-Policy", kPageSecurity);
-    return response;
+// A page, script or style of the pages' own, as built in; the pages in it name the others by
+// their route.
+http::HttpRoute page_route(std::string path, std::string_view file) {
+    const auto text = std::make_shared<const std::string>(page_file(file));
+    const char* type = page_file_type(file);
+    const bool html = file.ends_with(".html");
+    return {std::move(path), [text, type, html](const http::HttpRequest&) {
+                http::HttpResponse response;
+                response.body = text;
+                response.content_type = type;
+                if (html) response.fields.emplace_back("Content-Security-Policy", kPageSecurity);
+                // A new build's page never runs an older build's script from a cache.
+                response.fields.emplace_back("Cache-Control", "no-cache");
+                return response;
+            }};
 }
 
-HttpResponse library_file(const std::string& path, const char* type) {
+http::HttpResponse library_file(const std::string& path, const char* type) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
     if (!in || text.str().empty()) {
-        return plain_response(404, path +
-                                       " is not there: the history and stability charts "
-                                       "need the libjs-dygraphs package installed");
+        return http::plain_response(404, path +
+                                             " is not there: the history and stability charts "
+                                             "need the libjs-dygraphs package installed");
     }
-    HttpResponse response;
+    http::HttpResponse response;
     response.set_body(text.str(), type);
     response.fields.emplace_back("Cache-Control", "max-age=3600");
     return response;
@@ -42,16 +51,16 @@ HttpResponse library_file(const std::string& path, const char* type) {
 
 }  // namespace
 
-void add_history_routes(std::vector<HttpRoute>& routes, const HistoryStore& store,
+void add_history_routes(std::vector<http::HttpRoute>& routes, const HistoryStore& store,
                         const HistoryOutput& counts, StabilityView& stability,
                         std::string library_folder) {
     const HistoryStore* h = &store;
     const HistoryOutput* c = &counts;
     StabilityView* s = &stability;
-    for (HttpRoute& route : routes) {
+    for (http::HttpRoute& route : routes) {
         if (route.path != "/metrics") continue;
-        route.answer = [h, c, s, base = std::move(route.answer)](const HttpRequest& request) {
-            HttpResponse response = base(request);
+        route.answer = [h, c, s, base = std::move(route.answer)](const http::HttpRequest& request) {
+            http::HttpResponse response = base(request);
             const auto figures = s->figures();
             response.set_body(*response.body + history_metrics_text(h->view(), c->lock_losses(),
                                                                     c->holdovers(), figures.get()),
@@ -59,30 +68,34 @@ void add_history_routes(std::vector<HttpRoute>& routes, const HistoryStore& stor
             return response;
         };
     }
-    routes.push_back({"/history", [](const HttpRequest&) { return page(history_page()); }});
-    routes.push_back({"/stability", [](const HttpRequest&) { return page(stability_page()); }});
+    routes.push_back(page_route("/history", "history.html"));
+    routes.push_back(page_route("/stability", "stability.html"));
+    for (const PageFile& file : page_files()) {
+        if (file.name.ends_with(".js") || file.name.ends_with(".css"))
+            routes.push_back(page_route("/pages/" + std::string(file.name), file.name));
+    }
     routes.push_back(
-        {"/history.json", [h](const HttpRequest& request) {
+        {"/history.json", [h](const http::HttpRequest& request) {
              std::string why;
              const auto query =
                  parse_history_query(request.query_value("from"), request.query_value("to"),
                                      request.query_value("points"), why);
-             if (!query) return plain_response(400, why);
-             HttpResponse response;
+             if (!query) return http::plain_response(400, why);
+             http::HttpResponse response;
              response.set_body(history_json(h->view(), *query, h->past_done(), h->span_s()),
                                "application/json");
              return response;
          }});
-    routes.push_back({"/stability.json", [s](const HttpRequest& request) {
+    routes.push_back({"/stability.json", [s](const http::HttpRequest& request) {
                           const auto figures = s->figures(30);
                           if (!figures) {
-                              HttpResponse response =
-                                  plain_response(503, "the stability figures are being computed");
+                              http::HttpResponse response = http::plain_response(
+                                  503, "the stability figures are being computed");
                               response.fields.emplace_back("Retry-After", "5");
                               return response;
                           }
                           const std::string run = request.query_value("run");
-                          HttpResponse response;
+                          http::HttpResponse response;
                           if (run.empty()) {
                               response.set_body(figures->json, "application/json");
                               return response;
@@ -95,21 +108,21 @@ void add_history_routes(std::vector<HttpRoute>& routes, const HistoryStore& stor
                               used = 0;
                           }
                           if (used != run.size() || n == 0 || run[0] == '-' || run[0] == '+')
-                              return plain_response(400, "run is not a whole number from 1");
+                              return http::plain_response(400, "run is not a whole number from 1");
                           const auto doc = s->document_of_run(*figures, n);
-                          if (!doc.error.empty()) return plain_response(404, doc.error);
+                          if (!doc.error.empty()) return http::plain_response(404, doc.error);
                           response.set_body(analysis::stability_json(doc), "application/json");
                           return response;
                       }});
     const std::string folder = std::move(library_folder);
-    routes.push_back({"/js/dygraph.min.js", [folder](const HttpRequest&) {
+    routes.push_back({"/js/dygraph.min.js", [folder](const http::HttpRequest&) {
                           return library_file(folder + "/dygraph.min.js",
                                               "text/javascript; charset=utf-8");
                       }});
-    routes.push_back({"/js/dygraph.min.css", [folder](const HttpRequest&) {
+    routes.push_back({"/js/dygraph.min.css", [folder](const http::HttpRequest&) {
                           return library_file(folder + "/dygraph.min.css",
                                               "text/css; charset=utf-8");
                       }});
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

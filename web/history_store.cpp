@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -150,4 +150,4 @@ HistoryView HistoryStore::view() const {
     return v;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

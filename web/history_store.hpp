@@ -14,7 +14,7 @@
 // 30 days at one report every 6 s are 432,000 of them, 17 MB. The main loop appends and never
 // waits for more than a few pointer copies: readers take a view (the blocks, shared) under the
 // lock and read it after letting go.
-namespace rivo::outputs {
+namespace rivo::web {
 
 struct HistoryRecord {
     double utc_s = 0;  // host time of the report
@@ -85,4 +85,4 @@ class HistoryStore {
     bool past_done_ = false;
 };
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

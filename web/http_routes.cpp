@@ -2,7 +2,7 @@
 
 #include "web/status_page.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -12,14 +12,14 @@ constexpr const char* kContentSecurity =
 
 }  // namespace
 
-std::vector<HttpRoute> view_routes(const SnapshotStore& store, const SerialLine& line,
-                                   const std::string& version) {
+std::vector<http::HttpRoute> view_routes(const SnapshotStore& store, const SerialLine& line,
+                                         const std::string& version) {
     const SnapshotStore* s = &store;
     const SerialLine* l = &line;
     return {
         {"/",
-         [s, l](const HttpRequest& request) {
-             HttpResponse response;
+         [s, l](const http::HttpRequest& request) {
+             http::HttpResponse response;
              response.set_body(status_page(*s->latest(), l->connected(),
                                            page_scale(request.query_value("scale"))),
                                "text/html; charset=utf-8");
@@ -27,21 +27,22 @@ std::vector<HttpRoute> view_routes(const SnapshotStore& store, const SerialLine&
              return response;
          }},
         {"/values",
-         [s, l](const HttpRequest&) {
-             HttpResponse response;
+         [s, l](const http::HttpRequest&) {
+             http::HttpResponse response;
              response.set_body(values_html(*s->latest(), l->connected()),
                                "text/html; charset=utf-8");
              return response;
          }},
         {"/screen.png",
-         [s](const HttpRequest&) {
+         [s](const http::HttpRequest&) {
              const auto snapshot = s->latest();
              if (snapshot->png.empty()) {
-                 HttpResponse response = plain_response(503, "no status report drawn yet");
+                 http::HttpResponse response =
+                     http::plain_response(503, "no status report drawn yet");
                  response.fields.emplace_back("Retry-After", "6");
                  return response;
              }
-             HttpResponse response;
+             http::HttpResponse response;
              // The answer shares the snapshot's picture, keeping it alive while it is sent.
              response.body = std::shared_ptr<const std::string>(snapshot, &snapshot->png);
              response.content_type = "image/png";
@@ -49,14 +50,14 @@ std::vector<HttpRoute> view_routes(const SnapshotStore& store, const SerialLine&
              return response;
          }},
         {"/status.json",
-         [s, l](const HttpRequest&) {
-             HttpResponse response;
+         [s, l](const http::HttpRequest&) {
+             http::HttpResponse response;
              response.set_body(status_json(*s->latest(), l->connected()), "application/json");
              return response;
          }},
         {"/metrics",
-         [s, l, version](const HttpRequest&) {
-             HttpResponse response;
+         [s, l, version](const http::HttpRequest&) {
+             http::HttpResponse response;
              response.set_body(metrics_text(*s->latest(), l->connected(), version),
                                "text/plain; version=0.0.4; charset=utf-8");
              return response;
@@ -64,4 +65,4 @@ std::vector<HttpRoute> view_routes(const SnapshotStore& store, const SerialLine&
     };
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -7,7 +7,7 @@
 #include "http/http_route.hpp"
 #include "web/web_snapshot.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 // The view's documents, read from the last published snapshot and the port's open flag:
 //   /             the page (picture and values, live; ?scale=N enlarges the picture)
@@ -15,7 +15,7 @@ namespace rivo::outputs {
 //   /status.json  the last report's values, the report count, the port
 //   /metrics      the Prometheus text format
 //   /values       the page's value list, for its script
-std::vector<HttpRoute> view_routes(const SnapshotStore& store, const SerialLine& line,
-                                   const std::string& version);
+std::vector<http::HttpRoute> view_routes(const SnapshotStore& store, const SerialLine& line,
+                                         const std::string& version);
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 void SnapshotOutput::publish(const StatusReport& report, const Screen& picture) {
     std::shared_ptr<const WebSnapshot> snapshot;
@@ -17,4 +17,4 @@ void SnapshotOutput::publish(const StatusReport& report, const Screen& picture) 
     if (file_ != nullptr) file_->write(snapshot->png);
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -8,7 +8,7 @@
 
 #include "analysis/deviations.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 StabilityView::StabilityView(const HistoryStore& store, std::function<double()> now_s,
                              Unreadable unreadable)
@@ -89,4 +89,4 @@ analysis::StabilityDocument StabilityView::document_of_run(const Figures& figure
     return doc;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

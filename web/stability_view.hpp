@@ -13,7 +13,7 @@
 #include "analysis/stability.hpp"
 #include "web/history_store.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 // The stability document of the held history, recomputed at most once a minute (and once more
 // when the data log's past has been read in), on a thread of its own at the lowest priority,
@@ -66,4 +66,4 @@ class StabilityView {
     std::thread thread_;
 };
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

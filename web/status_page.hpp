@@ -4,7 +4,7 @@
 
 #include "web/web_snapshot.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 // The HTTP view's page: the picture at a whole scale with square, sharp pixels and the values
 // beside it. Its script asks for /status.json every second and, when a new report is there,
@@ -17,4 +17,4 @@ std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale);
 // The page's scale from its "scale" query value: 1-8, or 0 (fit) for anything else.
 int page_scale(const std::string& query_value);
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

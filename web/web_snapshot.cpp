@@ -5,14 +5,14 @@
 #include <variant>
 #include <vector>
 
+#include "base/number_text.hpp"
 #include "base/session_text.hpp"
+#include "base/text_escape.hpp"
 #include "host/png_writer.hpp"
-#include "outputs/number_text.hpp"
 #include "outputs/status_json.hpp"
-#include "outputs/text_escape.hpp"
 #include "outputs/value_table.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 namespace {
 
@@ -28,9 +28,9 @@ std::string page_text(std::string_view text) {
 // One value as a metric's sample: a number in the metric's base unit.
 struct MetricSample {
     double units_per_base = 1;
-    double operator()(ReportHostTime time) const { return time.utc_s; }
+    double operator()(outputs::ReportHostTime time) const { return time.utc_s; }
     double operator()(long long count) const { return static_cast<double>(count); }
-    double operator()(YesNo value) const { return value.yes ? 1 : 0; }
+    double operator()(outputs::YesNo value) const { return value.yes ? 1 : 0; }
     double operator()(std::string_view) const { return 0; }  // no text has a metric form
     double operator()(float value) const { return value / units_per_base; }
     double operator()(double value) const { return value / units_per_base; }
@@ -38,16 +38,18 @@ struct MetricSample {
 
 // One value as the page shows it, not yet escaped.
 struct PageField {
-    std::string operator()(ReportHostTime time) const { return session::utc_iso8601(time.utc_s); }
+    std::string operator()(outputs::ReportHostTime time) const {
+        return session::utc_iso8601(time.utc_s);
+    }
     std::string operator()(long long count) const { return std::to_string(count); }
-    std::string operator()(YesNo value) const { return value.yes ? "yes" : "no"; }
+    std::string operator()(outputs::YesNo value) const { return value.yes ? "yes" : "no"; }
     std::string operator()(std::string_view text) const { return page_text(text); }
     std::string operator()(float value) const { return number_text(value); }
     std::string operator()(double value) const { return number_text(value); }
 };
 
-const char* type_name(MetricType type) {
-    return type == MetricType::counter ? "counter" : "gauge";
+const char* type_name(outputs::MetricType type) {
+    return type == outputs::MetricType::counter ? "counter" : "gauge";
 }
 
 void add_metric(std::string& text, const char* name, const char* type, const char* help,
@@ -57,7 +59,7 @@ void add_metric(std::string& text, const char* name, const char* type, const cha
     text += sample + '\n';
 }
 
-void add_sample(std::string& text, const char* name, MetricType type, const char* help,
+void add_sample(std::string& text, const char* name, outputs::MetricType type, const char* help,
                 double value) {
     // The exposition format spells the special values NaN, +Inf and -Inf.
     std::string number = number_text(value);
@@ -68,14 +70,14 @@ void add_sample(std::string& text, const char* name, MetricType type, const char
 }
 
 void add_gauge(std::string& text, const char* name, const char* help, double value) {
-    add_sample(text, name, MetricType::gauge, help, value);
+    add_sample(text, name, outputs::MetricType::gauge, help, value);
 }
 
 // Every value the table gives a metric form, as a sample.
 std::string report_metrics(const StatusReport& r) {
     std::string m;
-    for (const ReportColumn& column : report_columns()) {
-        const MetricForm& metric = column.metric;
+    for (const outputs::ReportColumn& column : outputs::report_columns()) {
+        const outputs::MetricForm& metric = column.metric;
         if (metric.name == nullptr) continue;
         add_sample(m, metric.name, metric.type, metric.help,
                    std::visit(MetricSample{metric.units_per_base}, column.read(r)));
@@ -95,8 +97,8 @@ std::string report_rows(const StatusReport& r) {
         std::string values;
     };
     std::vector<Row> rows;
-    for (const ReportColumn& column : report_columns()) {
-        const PageForm& page = column.page;
+    for (const outputs::ReportColumn& column : outputs::report_columns()) {
+        const outputs::PageForm& page = column.page;
         if (page.label == nullptr) continue;
         std::string value = std::visit(PageField{}, column.read(r));
         if (*column.unit != '\0') value += std::string(" ") + column.unit;
@@ -123,7 +125,7 @@ std::shared_ptr<const WebSnapshot> make_web_snapshot(const StatusReport& report,
     snapshot->png = encode_png(picture);
     snapshot->last_report_host_s = report.host_utc_s;
     snapshot->last_report_utc = session::utc_iso8601(report.host_utc_s);
-    snapshot->report_json = report_json(report);
+    snapshot->report_json = outputs::report_json(report);
     // A report that is not a status screen moves no gauge: they stay as the last complete one
     // set them, or absent before any.
     if (report.complete) {
@@ -156,7 +158,7 @@ std::shared_ptr<const WebSnapshot> SnapshotStore::latest() const {
 }
 
 std::string status_json(const WebSnapshot& s, bool port_open) {
-    return status_json(s.reports, s.last_report_utc, port_open, s.report_json);
+    return outputs::status_json(s.reports, s.last_report_utc, port_open, s.report_json);
 }
 
 std::string metrics_text(const WebSnapshot& s, bool port_open, const std::string& version) {
@@ -200,4 +202,4 @@ std::string values_html(const WebSnapshot& s, bool port_open) {
     return rows;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

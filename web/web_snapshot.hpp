@@ -7,7 +7,7 @@
 #include "context/report.hpp"
 #include "host/screen.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 
 // Everything the HTTP view serves about one drawn status report, made once on the main loop's
 // thread right after the report and never changed again: the server's threads share it
@@ -52,4 +52,4 @@ std::string status_json(const WebSnapshot& snapshot, bool port_open);
 std::string metrics_text(const WebSnapshot& snapshot, bool port_open, const std::string& version);
 std::string values_html(const WebSnapshot& snapshot, bool port_open);
 
-}  // namespace rivo::outputs
+}  // namespace rivo::web

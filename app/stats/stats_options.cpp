@@ -3,9 +3,9 @@
 #include <charconv>
 #include <string_view>
 
-#include "analysis/utc_time.hpp"
 #include "base/command_line.hpp"
 #include "base/text.hpp"
+#include "base/utc_time.hpp"
 
 namespace rivo::stats {
 
@@ -24,7 +24,7 @@ bool whole_number(std::string_view text, std::size_t& value) {
 std::vector<CommandLineOption> stats_options(StatsOptions& o, bool& json, bool& csv) {
     const auto time_into = [](std::optional<double>& target, const char* name) {
         return [&target, name](const std::string& value) -> std::string {
-            target = analysis::parse_utc_time(value);
+            target = parse_utc_time(value);
             if (target) return "";
             return std::string(name) + " needs an ISO 8601 time such as 2026-12-21, " +
                    "2026-12-21T04:17 or 2026-12-21T04:17:32.123Z, not \"" + value + "\"";

@@ -4,13 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "analysis/utc_time.hpp"
+#include "base/utc_time.hpp"
 
 namespace rivo::stats {
 
 namespace {
 
-using analysis::utc_iso8601;
+using rivo::utc_iso8601;
 
 void print(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void print(std::string& out, const char* format, ...) {
@@ -138,7 +138,7 @@ void lock_table(std::string& out, const analysis::StabilityDocument& doc) {
     const analysis::LockSummary& lock = doc.lock;
     out += "Lock summary (each complete report counts for one report period)\n";
     for (int code = analysis::kHighestLockCode; code >= 0; --code) {
-        print(out, "  %-8s %s\n", analysis::lock_word(code),
+        print(out, "  %-8s %s\n", std::string(analysis::lock_word(code)).c_str(),
               duration(lock.seconds_by_state[static_cast<std::size_t>(code)]).c_str());
     }
     print(out, "  locked %s %% of %s, %lld loss%s of lock, longest lock %s\n",

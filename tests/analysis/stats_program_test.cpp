@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/utc_time.hpp"
+#include "base/utc_time.hpp"
 #include "tests/analysis/reference_data.hpp"
 
 namespace rivo::analysis {

@@ -14,7 +14,7 @@
 #include "http/http_server.hpp"
 #include "tests/http/http_test_client.hpp"
 
-namespace rivo::outputs {
+namespace rivo::http {
 namespace {
 
 using http_client::connect_to;
@@ -176,4 +176,4 @@ TEST(HttpConnections, AnswersAFailedAnswerWith500AndGoesOn) {
 }
 
 }  // namespace
-}  // namespace rivo::outputs
+}  // namespace rivo::http

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "http/http_server.hpp"
-#include "web/http_routes.hpp"
 #include "tests/http/http_test_client.hpp"
+#include "web/http_routes.hpp"
 
-namespace rivo::outputs {
+namespace rivo::http {
 namespace {
 
 using http_client::connect_to;
@@ -62,10 +62,10 @@ class HttpProtocol : public ::testing::Test {
         return fd;
     }
 
-    SnapshotStore store;
+    web::SnapshotStore store;
     http_client::PortFlag line;
     std::ostringstream errors;
-    HttpServer server{view_routes(store, line, "0.1.0"), errors};
+    HttpServer server{web::view_routes(store, line, "0.1.0"), errors};
     std::vector<int> open;
 };
 
@@ -180,4 +180,4 @@ TEST_F(HttpProtocol, TakesAbsoluteTargets) {
 }
 
 }  // namespace
-}  // namespace rivo::outputs
+}  // namespace rivo::http

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace rivo::outputs {
+namespace rivo::http {
 namespace {
 
 using State = HttpRequestReader::State;
@@ -188,4 +188,4 @@ TEST(HttpRequestReader, DecodesQueryValues) {
 }
 
 }  // namespace
-}  // namespace rivo::outputs
+}  // namespace rivo::http

@@ -1,5 +1,4 @@
 #include "http/http_server.hpp"
-#include "web/http_routes.hpp"
 
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
@@ -13,8 +12,9 @@
 
 #include "host/png_writer.hpp"
 #include "tests/http/http_test_client.hpp"
+#include "web/http_routes.hpp"
 
-namespace rivo::outputs {
+namespace rivo::http {
 namespace {
 
 using ::testing::HasSubstr;
@@ -35,18 +35,18 @@ class HttpView : public ::testing::Test {
     void publish_report(long long number) {
         StatusReport report;
         report.number = number;
-        report.status_code = 4;
+        report.lock_code = 4;
         report.status_word = " LOCKED";
         screen.set_palette(5, 0x102030);
         screen.line(0, 0, 639, static_cast<double>(number), 5);
-        store.publish(make_web_snapshot(report, screen));
+        store.publish(web::make_web_snapshot(report, screen));
     }
 
     Screen screen;
-    SnapshotStore store;
+    web::SnapshotStore store;
     PortFlag line;
     std::ostringstream errors;
-    HttpServer server{view_routes(store, line, "0.1.0"), errors};
+    HttpServer server{web::view_routes(store, line, "0.1.0"), errors};
 };
 
 TEST_F(HttpView, ServesTheLastPublishedPictureExactly) {
@@ -178,12 +178,12 @@ TEST_F(HttpView, StopsAtOnceWhateverItsClientsDo) {
 }
 
 TEST(HttpServerStart, SaysWhyAnAddressCannotBeHad) {
-    SnapshotStore store;
+    web::SnapshotStore store;
     PortFlag line;
     std::ostringstream errors;
-    HttpServer first(view_routes(store, line, "0.1.0"), errors);
+    HttpServer first(web::view_routes(store, line, "0.1.0"), errors);
     first.start(HttpAddress{"127.0.0.1", 0});
-    HttpServer second(view_routes(store, line, "0.1.0"), errors);
+    HttpServer second(web::view_routes(store, line, "0.1.0"), errors);
     try {
         second.start(HttpAddress{"127.0.0.1", first.port()});
         FAIL() << "a port in use was taken";
@@ -196,12 +196,12 @@ TEST(HttpServerStart, SaysWhyAnAddressCannotBeHad) {
 
 // A stop that comes before the server's thread has begun to accept must still end it.
 TEST(HttpServerStart, StopsEvenRightAfterStarting) {
-    SnapshotStore store;
+    web::SnapshotStore store;
     PortFlag line;
     std::ostringstream errors;
     int left_running = 0;
     for (int i = 0; i < 2000; ++i) {
-        HttpServer server(view_routes(store, line, "0.1.0"), errors);
+        HttpServer server(web::view_routes(store, line, "0.1.0"), errors);
         server.start(HttpAddress{"127.0.0.1", 0});
         if (!server.stop_within(2)) ++left_running;
     }
@@ -209,4 +209,4 @@ TEST(HttpServerStart, StopsEvenRightAfterStarting) {
 }
 
 }  // namespace
-}  // namespace rivo::outputs
+}  // namespace rivo::http

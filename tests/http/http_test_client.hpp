@@ -16,7 +16,7 @@
 
 #include "host/serial_line.hpp"
 
-namespace rivo::outputs::http_client {
+namespace rivo::http::http_client {
 
 // Only the port flag of a line is looked at by the view.
 class PortFlag : public SerialLine {
@@ -136,4 +136,4 @@ inline std::vector<std::string> read_answers(int fd, std::size_t count, double t
     return whole_answers(received, rest);
 }
 
-}  // namespace rivo::outputs::http_client
+}  // namespace rivo::http::http_client

@@ -100,7 +100,7 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
         options.history_days = c.history_days;
         if (c.record) options.record_path = (folder / "session.txt").string();
         if (c.snapshot) options.snapshot_path = (folder / "screen.png").string();
-        if (c.http) options.http = outputs::HttpAddress{"127.0.0.1", 0};
+        if (c.http) options.http = http::HttpAddress{"127.0.0.1", 0};
         if (c.mqtt) {
             options.mqtt = notify::MqttTarget{"", "127.0.0.1", broker.port()};
             options.mqtt_topic = std::string("rivo-test/") + (c.http ? "all" : "mqtt");

@@ -28,11 +28,11 @@ MqttSettings settings_for(const MqttBroker& broker) {
     return settings;
 }
 
-StatusReport report(long long number, float lock_code, double host_utc_s, bool complete = true) {
+StatusReport report(long long number, int lock_code, double host_utc_s, bool complete = true) {
     StatusReport r;
     r.number = number;
     r.host_utc_s = host_utc_s;
-    r.status_code = lock_code;
+    r.lock_code = lock_code;
     r.status_word = lock_code == 4 ? " LOCKED" : " HOLD";
     r.complete = complete;
     return r;

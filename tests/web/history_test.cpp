@@ -19,7 +19,7 @@
 #include "web/history_output.hpp"
 #include "web/history_routes.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 namespace {
 
 using ::testing::HasSubstr;
@@ -155,11 +155,11 @@ TEST(HistoryJson, SaysWhatIsWrongWithAQuery) {
     EXPECT_EQ(good->points, 2000);
 }
 
-StatusReport status_report(double t, float pps, float code) {
+StatusReport status_report(double t, float pps, int code) {
     StatusReport r;
     r.host_utc_s = t;
     r.number = 1;
-    r.status_code = code;
+    r.lock_code = code;
     r.raw_pps_ns = pps;
     r.smoothed_pps_ns = 0.1f;
     r.efc_value = 19751;
@@ -174,7 +174,7 @@ TEST(HistoryOutput, HoldsWhatTheLogsRowReadsBackAsAndCountsLossesAndHoldovers) {
     HistoryOutput output(store);
     Screen screen;
     // Powering up (no holdover before the first lock), locked, hold, recover, locked, hold.
-    const float codes[] = {1, 4, 4, 2, 2, 3, 4, 4, 2};
+    const int codes[] = {1, 4, 4, 2, 2, 3, 4, 4, 2};
     for (std::size_t i = 0; i < std::size(codes); ++i)
         output.publish(status_report(kStart_s + 6.0 * i + 0.0366, 12.25f, codes[i]), screen);
     EXPECT_EQ(output.lock_losses(), 2);
@@ -183,8 +183,8 @@ TEST(HistoryOutput, HoldsWhatTheLogsRowReadsBackAsAndCountsLossesAndHoldovers) {
     analysis::LoggedReport read;
     analysis::LogReader reader([&](const analysis::LoggedReport& r) { read = r; });
     reader.begin_file("log");
-    reader.feed_line(CsvLog::header());
-    reader.feed_line(CsvLog::row(status_report(kStart_s + 0.0366, 12.25f, 1)));
+    reader.feed_line(outputs::CsvLog::header());
+    reader.feed_line(outputs::CsvLog::row(status_report(kStart_s + 0.0366, 12.25f, 1)));
     const analysis::LoggedReport held = logged_report(store.view()[0]);
     EXPECT_EQ(held.host_utc_s, read.host_utc_s);  // milliseconds, as the log keeps them
     EXPECT_EQ(held.pps_offset_ns, read.pps_offset_ns);
@@ -251,10 +251,10 @@ class HistoryLoaderTest : public ::testing::Test {
 
 TEST_F(HistoryLoaderTest, ReadsOnlyWhatTheLogHeldAtStartWithinTheSpanInTimeOrder) {
     const fs::path log = folder_ / "log.csv";
-    const std::string header = CsvLog::header() + "\n";
+    const std::string header = outputs::CsvLog::header() + "\n";
     std::string rows;
     for (const double t : {0.0, 86400.0 * 2, 86400.0 * 3 + 6, 86400.0 * 3, 86400.0 * 3 + 12})
-        rows += CsvLog::row(status_report(kStart_s + t, 1, 4)) + "\n";
+        rows += outputs::CsvLog::row(status_report(kStart_s + t, 1, 4)) + "\n";
     rows += "not a row\n";
     {
         std::ofstream out(log);
@@ -263,7 +263,7 @@ TEST_F(HistoryLoaderTest, ReadsOnlyWhatTheLogHeldAtStartWithinTheSpanInTimeOrder
     const auto length = fs::file_size(log);
     {
         std::ofstream out(log, std::ios::app);  // what this monitor appends after start
-        out << CsvLog::row(status_report(kStart_s + 86400.0 * 4, 1, 4)) << "\n";
+        out << outputs::CsvLog::row(status_report(kStart_s + 86400.0 * 4, 1, 4)) << "\n";
     }
     std::atomic<bool> stop{false};
     long long unreadable = 0;
@@ -284,17 +284,17 @@ TEST_F(HistoryLoaderTest, TheRoutesSayWhatIsWrongAndWhenTheChartLibraryIsMissing
     HistoryOutput counts(store);
     store.mark_past_done();
     StabilityView stability(store, [] { return 0.0; }, {});
-    std::vector<HttpRoute> routes;
+    std::vector<http::HttpRoute> routes;
     { std::ofstream(folder_ / "dygraph.min.js") << "/* the library */"; }
     add_history_routes(routes, store, counts, stability, folder_.string());
     const auto answer = [&](const std::string& path, const std::string& query) {
-        HttpRequest request;
+        http::HttpRequest request;
         request.method = "GET";
         request.path = path;
         request.query = query;
-        for (const HttpRoute& route : routes)
+        for (const http::HttpRoute& route : routes)
             if (route.path == path) return route.answer(request);
-        return plain_response(404, "no route");
+        return http::plain_response(404, "no route");
     };
     const struct {
         const char *path, *query;
@@ -312,11 +312,42 @@ TEST_F(HistoryLoaderTest, TheRoutesSayWhatIsWrongAndWhenTheChartLibraryIsMissing
         {"/stability", "", 200, "own measure of its loop"},
     };
     for (const auto& c : cases) {
-        const HttpResponse response = answer(c.path, c.query);
+        const http::HttpResponse response = answer(c.path, c.query);
         EXPECT_EQ(response.status, c.status) << c.path << "?" << c.query << ": " << *response.body;
         EXPECT_THAT(*response.body, HasSubstr(c.says)) << c.path << "?" << c.query;
     }
 }
 
+TEST_F(HistoryLoaderTest, EveryFileAPageNamesIsServedWithItsType) {
+    HistoryStore store(86400);
+    HistoryOutput counts(store);
+    StabilityView stability(store, [] { return 0.0; }, {});
+    std::vector<http::HttpRoute> routes;
+    add_history_routes(routes, store, counts, stability, folder_.string());
+    const auto route = [&](const std::string& path) -> const http::HttpRoute* {
+        for (const http::HttpRoute& each : routes)
+            if (each.path == path) return &each;
+        return nullptr;
+    };
+    int named = 0;
+    for (const char* page : {"/history", "/stability"}) {
+        ASSERT_NE(route(page), nullptr) << page;
+        const std::string html = *route(page)->answer(http::HttpRequest{}).body;
+        for (std::size_t at = html.find("\"/pages/"); at != std::string::npos;
+             at = html.find("\"/pages/", at + 1)) {
+            const std::string path = html.substr(at + 1, html.find('"', at + 1) - at - 1);
+            const http::HttpRoute* file = route(path);
+            ASSERT_NE(file, nullptr) << page << " names " << path << ", which is not served";
+            const http::HttpResponse answer = file->answer(http::HttpRequest{});
+            EXPECT_EQ(answer.status, 200) << path;
+            EXPECT_FALSE(answer.body->empty()) << path;
+            EXPECT_THAT(answer.content_type,
+                        HasSubstr(path.ends_with(".js") ? "text/javascript" : "text/css"));
+            ++named;
+        }
+    }
+    EXPECT_GE(named, 4);  // each page's style and scripts
+}
+
 }  // namespace
-}  // namespace rivo::outputs
+}  // namespace rivo::web

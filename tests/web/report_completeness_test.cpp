@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "web/snapshot_output.hpp"
-#include "web/web_snapshot.hpp"
 #include "sim/receiver.hpp"
 #include "tests/support/monitor_harness.hpp"
 #include "tests/support/sim_link.hpp"
+#include "web/snapshot_output.hpp"
+#include "web/web_snapshot.hpp"
 
 namespace rivo {
 namespace {
@@ -26,16 +26,16 @@ using testing::MonitorHarness;
 // What the HTTP view would serve right after each report.
 class ServedAfterEachReport : public ReportOutput {
   public:
-    explicit ServedAfterEachReport(const outputs::SnapshotStore& store) : store_(store) {}
+    explicit ServedAfterEachReport(const web::SnapshotStore& store) : store_(store) {}
     void publish(const StatusReport&, const Screen&) override {
         const auto snapshot = store_.latest();
-        json.push_back(outputs::status_json(*snapshot, true));
-        metrics.push_back(outputs::metrics_text(*snapshot, true, "0.1.0"));
+        json.push_back(web::status_json(*snapshot, true));
+        metrics.push_back(web::metrics_text(*snapshot, true, "0.1.0"));
     }
     std::vector<std::string> json, metrics;
 
   private:
-    const outputs::SnapshotStore& store_;
+    const web::SnapshotStore& store_;
 };
 
 std::vector<std::string> fields_of(const std::string& row) {
@@ -57,8 +57,8 @@ TEST(ReportCompleteness, TheStartUpReportIsNoDataAndMovesNoGauge) {
     MonitorOptions options;
     options.log_path = log.string();
     MonitorHarness h(12 * 3600.0, options);
-    outputs::SnapshotStore store;
-    outputs::SnapshotOutput snapshots(&store, nullptr);
+    web::SnapshotStore store;
+    web::SnapshotOutput snapshots(&store, nullptr);
     ServedAfterEachReport served(store);
     h.monitor.outputs.push_back(&snapshots);
     h.monitor.outputs.push_back(&served);

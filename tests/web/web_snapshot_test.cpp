@@ -5,10 +5,10 @@
 
 #include "host/png_writer.hpp"
 #include "outputs/csv_log.hpp"
-#include "web/status_page.hpp"
 #include "outputs/value_table.hpp"
+#include "web/status_page.hpp"
 
-namespace rivo::outputs {
+namespace rivo::web {
 namespace {
 
 using ::testing::HasSubstr;
@@ -19,7 +19,7 @@ StatusReport locked_report() {
     r.host_utc_s = 1797827407.25;
     r.number = 7;
     r.receiver_time = "2026-12-21 <b>\"04:30\"</b>\x01";
-    r.status_code = 4;
+    r.lock_code = 4;
     r.status_word = " LOCKED";
     r.pps_text = "  12.5 ns";
     r.raw_pps_ns = 12.5f;
@@ -62,7 +62,7 @@ TEST(StatusJson, CarriesTheReportsValuesAtFullPrecisionAndItsTextAsData) {
 
 TEST(StatusJson, ReportCarriesTheDataLogsColumnsUnderItsNamesInItsOrder) {
     const std::string json = make_web_snapshot(locked_report(), Screen{})->report_json;
-    const std::string header = CsvLog::header();
+    const std::string header = outputs::CsvLog::header();
     std::size_t from = 0, at = 0;
     for (std::size_t end = 0; from <= header.size(); from = end + 1) {
         end = std::min(header.find(',', from), header.size());
@@ -92,7 +92,7 @@ TEST(Metrics, NameEveryValueInBaseUnitsWithHelpAndType) {
         EXPECT_THAT(text, HasSubstr(sample));
     }
     StatusReport holdover = locked_report();
-    holdover.status_code = 2;
+    holdover.lock_code = 2;
     EXPECT_THAT(metrics_text(*make_web_snapshot(holdover, Screen{}), false, "0.1.0"),
                 HasSubstr("\nrivo_locked 0\n"));
 }
@@ -163,19 +163,19 @@ TEST(StatusPage, ListsTheValuesInRowsByLabelAfterTheReportsOwn) {
 // Each document walks the value table: every value reaches each document its row names.
 TEST(ValueTable, EveryValueReachesEachDocumentItsRowNames) {
     const auto snapshot = make_web_snapshot(locked_report(), Screen{});
-    const std::string header = "," + CsvLog::header() + ",";
+    const std::string header = "," + outputs::CsvLog::header() + ",";
     const std::string metrics = metrics_text(*snapshot, true, "0.1.0");
     const std::string page = values_html(*snapshot, true);
-    for (const ReportColumn& column : report_columns()) {
+    for (const outputs::ReportColumn& column : outputs::report_columns()) {
         SCOPED_TRACE(column.name);
         const std::string key = std::string("\"") + column.name + "\":";
         const std::string logged = std::string(",") + column.name + ",";
-        if (column.listed == Listed::log_and_json) {
+        if (column.listed == outputs::Listed::log_and_json) {
             EXPECT_THAT(header, HasSubstr(logged));
         } else {
             EXPECT_THAT(header, Not(HasSubstr(logged)));
         }
-        if (column.listed == Listed::neither) {
+        if (column.listed == outputs::Listed::neither) {
             EXPECT_THAT(snapshot->report_json, Not(HasSubstr(key)));
         } else {
             EXPECT_THAT(snapshot->report_json, HasSubstr(key));
@@ -202,4 +202,4 @@ TEST(StatusPage, TakesOnlyScalesOneToEightFromTheQuery) {
 }
 
 }  // namespace
-}  // namespace rivo::outputs
+}  // namespace rivo::web

@@ -1,58 +1,23 @@
-#include "analysis/utc_time.hpp"
+#include "base/utc_time.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-namespace rivo::analysis {
+namespace rivo {
 
 namespace {
 
-constexpr long long kSecondsPerDay = 86400;
+using Days = std::chrono::days;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
+constexpr long long kMsPerDay = 86400LL * 1000;
 // 0000-01-01 and 9999-12-31T23:59:59.999, in milliseconds since 1970.
 constexpr double kEarliest_ms = -62167219200000.0;
 constexpr double kLatest_ms = 253402300799999.0;
-
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar. Years are counted
-// from March, so that the leap day falls at the end of a 400-year era's year.
-long long days_from_civil(long long year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const long long era = (year >= 0 ? year : year - 399) / 400;
-    const long long year_of_era = year - era * 400;
-    const int shifted_month = month > 2 ? month - 3 : month + 9;
-    const long long day_of_year = (153 * shifted_month + 2) / 5 + day - 1;
-    const long long day_of_era =
-        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146097 + day_of_era - 719468;
-}
-
-struct Civil {
-    long long year;
-    int month, day;
-};
-
-Civil civil_from_days(long long days) {
-    days += 719468;
-    const long long era = (days >= 0 ? days : days - 146096) / 146097;
-    const long long day_of_era = days - era * 146097;
-    const long long year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const long long day_of_year =
-        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const long long shifted_month = (5 * day_of_year + 2) / 153;
-    const int day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
-    const int month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
-    return {year_of_era + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-bool leap(long long year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int days_in_month(long long year, int month) {
-    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && leap(year) ? 29 : kDays[month - 1];
-}
 
 // A run of exactly `count` digits at `at`, advancing it.
 bool digits(std::string_view text, std::size_t& at, std::size_t count, int& value) {
@@ -73,32 +38,50 @@ bool take(std::string_view text, std::size_t& at, char wanted) {
     return true;
 }
 
-std::optional<double> seconds_of(int year, int month, int day, int hour, int minute,
-                                 double second) {
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return {};
-    if (hour > 23 || minute > 59 || second >= 61) return {};  // 60: a leap second's name
-    const long long days = days_from_civil(year, month, day);
-    return static_cast<double>(days * kSecondsPerDay + hour * 3600LL + minute * 60LL) + second;
+}  // namespace
+
+CivilTime civil_time(long long utc_ms) {
+    utc_ms = std::clamp(utc_ms, static_cast<long long>(kEarliest_ms),
+                        static_cast<long long>(kLatest_ms));
+    // Whole days first, rounded down, so that a time before 1970 keeps a positive time of day.
+    long long days = utc_ms / kMsPerDay;
+    long long in_day_ms = utc_ms % kMsPerDay;
+    if (in_day_ms < 0) {
+        in_day_ms += kMsPerDay;
+        --days;
+    }
+    const sys_days day{Days{days}};
+    const year_month_day date{day};
+    const int in_day_s = static_cast<int>(in_day_ms / 1000);
+    return {.year = static_cast<int>(date.year()),
+            .month = static_cast<int>(unsigned{date.month()}),
+            .day = static_cast<int>(unsigned{date.day()}),
+            .hour = in_day_s / 3600,
+            .minute = in_day_s / 60 % 60,
+            .second = in_day_s % 60,
+            .milli = static_cast<int>(in_day_ms % 1000),
+            .weekday = static_cast<int>(std::chrono::weekday{day}.c_encoding())};
 }
 
-}  // namespace
+std::optional<double> utc_seconds(int year, int month, int day, int hour, int minute,
+                                  double second) {
+    if (month < 1 || month > 12 || day < 1 || day > 31) return {};
+    const year_month_day date{std::chrono::year{year},
+                              std::chrono::month{static_cast<unsigned>(month)},
+                              std::chrono::day{static_cast<unsigned>(day)}};
+    if (!date.ok()) return {};
+    if (hour > 23 || minute > 59 || second >= 61) return {};  // 60: a leap second's name
+    const long long days = sys_days{date}.time_since_epoch().count();
+    return static_cast<double>(days * 86400 + hour * 3600LL + minute * 60LL) + second;
+}
 
 std::string utc_iso8601(double utc_s) {
     double ms = std::floor(utc_s * 1000);
     if (!(ms >= kEarliest_ms && ms <= kLatest_ms)) ms = 0;
-    const auto whole_ms = static_cast<long long>(ms);
-    long long days = whole_ms / (kSecondsPerDay * 1000);
-    long long in_day_ms = whole_ms % (kSecondsPerDay * 1000);
-    if (in_day_ms < 0) {
-        in_day_ms += kSecondsPerDay * 1000;
-        --days;
-    }
-    const Civil date = civil_from_days(days);
-    const long long in_day_s = in_day_ms / 1000;
+    const CivilTime t = civil_time(static_cast<long long>(ms));
     char text[40];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02lld.%03lldZ", date.year,
-                  date.month, date.day, in_day_s / 3600, in_day_s / 60 % 60, in_day_s % 60,
-                  in_day_ms % 1000);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second, t.milli);
     return text;
 }
 
@@ -122,7 +105,7 @@ std::optional<double> LogTimeReader::read(std::string_view text) {
     if (hour > 23 || minute > 59 || second > 60) return {};
     if (!known_ || std::memcmp(date_, text.data(), sizeof date_) != 0) {
         const int year = two(0) * 100 + two(2);
-        const auto midnight = seconds_of(year, two(5), two(8), 0, 0, 0);
+        const auto midnight = utc_seconds(year, two(5), two(8), 0, 0, 0);
         if (!midnight) return {};
         std::memcpy(date_, text.data(), sizeof date_);
         day_s_ = *midnight;
@@ -178,9 +161,9 @@ std::optional<double> parse_utc_time(std::string_view text) {
         }
     }
     if (at != text.size()) return {};
-    const auto local = seconds_of(year, month, day, hour, minute, second + fraction);
+    const auto local = utc_seconds(year, month, day, hour, minute, second + fraction);
     if (!local) return {};
     return *local - offset_s;
 }
 
-}  // namespace rivo::analysis
+}  // namespace rivo

@@ -1,8 +1,10 @@
-#include "analysis/utc_time.hpp"
+#include "base/utc_time.hpp"
 
 #include <gtest/gtest.h>
 
-namespace rivo::analysis {
+#include <tuple>
+
+namespace rivo {
 namespace {
 
 TEST(UtcTime, WritesAsTheLogDoesAndReadsItBack) {
@@ -47,5 +49,28 @@ TEST(UtcTime, ReadsTheTimesAPersonTypes) {
     EXPECT_FALSE(parse_log_time("2026-01-01T00:00:00.000+"));
 }
 
+TEST(UtcTime, BreaksAMomentIntoItsCalendarPartsAndWeekday) {
+    const struct {
+        long long utc_ms;
+        CivilTime parts;
+    } cases[] = {{0, {1970, 1, 1, 0, 0, 0, 0, 4}},
+                 {951825599999, {2000, 2, 29, 11, 59, 59, 999, 2}},
+                 {-1, {1969, 12, 31, 23, 59, 59, 999, 3}},
+                 {253402300799999, {9999, 12, 31, 23, 59, 59, 999, 5}},
+                 {-62167219200000, {0, 1, 1, 0, 0, 0, 0, 6}},
+                 {1LL << 62, {9999, 12, 31, 23, 59, 59, 999, 5}}};  // beyond: the nearer end
+    for (const auto& c : cases) {
+        const CivilTime t = civil_time(c.utc_ms);
+        const CivilTime& e = c.parts;
+        EXPECT_EQ(std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second, t.milli, t.weekday),
+                  std::tie(e.year, e.month, e.day, e.hour, e.minute, e.second, e.milli, e.weekday))
+            << c.utc_ms;
+    }
+    EXPECT_EQ(utc_seconds(2000, 2, 29, 11, 59, 59), 951825599.0);
+    EXPECT_FALSE(utc_seconds(1900, 2, 29, 0, 0, 0));  // a century year that is not a leap year
+    EXPECT_FALSE(utc_seconds(2026, 4, 31, 0, 0, 0));
+    EXPECT_FALSE(utc_seconds(2026, 0, 1, 0, 0, 0));
+}
+
 }  // namespace
-}  // namespace rivo::analysis
+}  // namespace rivo

@@ -1,4 +1,4 @@
-#include "outputs/text_escape.hpp"
+#include "base/text_escape.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "tests/support/named_cases.hpp"
 
-namespace rivo::outputs {
+namespace rivo {
 namespace {
 
 struct EscapeCase {
@@ -45,4 +45,4 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName());
 
 }  // namespace
-}  // namespace rivo::outputs
+}  // namespace rivo

@@ -1,8 +1,8 @@
-#include "outputs/text_escape.hpp"
+#include "base/text_escape.hpp"
 
 #include <cstdio>
 
-namespace rivo::outputs {
+namespace rivo {
 
 namespace {
 
@@ -51,6 +51,11 @@ std::string html_escape(std::string_view text) {
 std::string json_string(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
+    append_json_string(out, text);
+    return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
     out += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -79,7 +84,6 @@ std::string json_string(std::string_view text) {
         }
     }
     out += '"';
-    return out;
 }
 
-}  // namespace rivo::outputs
+}  // namespace rivo
