@@ -141,7 +141,7 @@ void MonitorOutputs::register_in(Monitor& monitor) {
 }
 
 bool MonitorOutputs::stop_within(double grace_s) {
-    if (mqtt_) mqtt_->stop(1.0);
+    if (mqtt_) mqtt_->stop(0.5);
     if (!server_) return true;
     const bool stopped = server_->stop_within(grace_s);
     server_.reset();

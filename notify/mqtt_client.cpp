@@ -22,7 +22,10 @@ namespace {
 constexpr int kKeepalive_s = 30;
 constexpr double kFirstRetry_s = 1;
 constexpr double kLongestRetry_s = 30;
-constexpr int kLoopTimeout_ms = 1000;
+// The loop wakes for what is handed to it and for the network; this only bounds its sleep, for
+// the keepalive's ping (which it sends well within kKeepalive_s).
+constexpr int kLoopTimeout_ms = 5000;
+constexpr int kStopWait_ms = 1000;
 
 void initialise_library_once() {
     static std::once_flag once;
@@ -258,11 +261,10 @@ void MqttClient::stop(const MqttMessage* last, double grace_s) {
     }
     if (!started_) return;
     mosquitto_disconnect(s.client);
-    // The loop sees the stop within its timeout; a connection attempt may take longer, and
-    // the thread then ends on its own, keeping the session until it does.
+    // The disconnect wakes the loop, which ends at once; a connection attempt under way may
+    // take longer, and the thread then ends on its own, keeping the session until it does.
     std::unique_lock lock(s.mutex);
-    s.changed.wait_for(lock, std::chrono::milliseconds(2 * kLoopTimeout_ms + 500),
-                       [&s] { return s.ended; });
+    s.changed.wait_for(lock, std::chrono::milliseconds(kStopWait_ms), [&s] { return s.ended; });
 }
 
 }  // namespace rivo::notify

@@ -4,7 +4,8 @@
 # mosquitto_sub: each time the broker comes up it holds the availability, the discovery
 # configs and the state again (a restarted broker keeps nothing, so they came from the
 # monitor), a state goes out within a second of its report, a monitor killed with SIGKILL
-# shows "offline" through its last will, and the polls stay 3 s apart within 10 ms throughout.
+# shows "offline" through its last will, one stopped with SIGTERM says "offline" itself, and
+# the polls stay 3 s apart within 10 ms throughout.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
 log="$work/rivo.csv"
@@ -101,4 +102,19 @@ monitor_pid=""
 wait_seen second " $prefix/availability offline$" 10
 say "killed: the broker published the last will"
 check_polling "$polls_from" "$polls_to" 0.01 || fail "the monitor did not poll on time"
+
+# Started again and stopped with SIGTERM: online, then offline said by the monitor itself, and
+# the stop still takes under a second.
+seen_before=$(wc -l <"$out/second.txt")
+start_headless --mqtt "127.0.0.1:$port"
+wait_said "MQTT: connected to broker 127.0.0.1:$port" 20
+wait_seen second " $prefix/availability online$" 10
+stop_monitor TERM
+deadline=$((SECONDS + 10))
+until tail -n +"$((seen_before + 1))" "$out/second.txt" | grep " $prefix/availability " | tail -n 1 |
+    grep -q ' offline$'; do
+    [ $SECONDS -lt $deadline ] || { cat "$out/second.txt"; fail "no offline after SIGTERM"; }
+    sleep 0.2
+done
+say "stopped: the monitor said offline"
 say "PASS"
