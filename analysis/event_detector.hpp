@@ -25,6 +25,13 @@ struct EventRules {
     static constexpr double kNormalShare = 0.8;
 };
 
+// Every event the detector makes, by name.
+inline constexpr const char* kEventNames[] = {
+    "started",          "stopping",        "lock_lost",          "state_changed",
+    "lock_regained",    "receiver_silent", "receiver_answering", "port_lost",
+    "port_back",        "pps_offset_high", "pps_offset_normal",  "satellites_low",
+    "satellites_normal"};
+
 // The default silence limit: three status periods (a status report comes every half update
 // interval), at least a minute.
 double default_silent_after_s(double update_interval_s);
@@ -45,6 +52,12 @@ class EventDetector {
     void started(double host_utc_s, const std::string& version, const std::string& options);
     void stopping(double host_utc_s, const std::string& why);
 
+    // The receiver's name and port, once the port is open.
+    void name_receiver(std::string receiver, std::string port) {
+        rules_.receiver = std::move(receiver);
+        rules_.port = std::move(port);
+    }
+    void set_silent_after(double seconds) { rules_.silent_after_s = seconds; }
     const LockTracker& lock() const { return lock_; }
 
   private:

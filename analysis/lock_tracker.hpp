@@ -6,7 +6,8 @@
 
 namespace rivo::analysis {
 
-// After the first lock: a stretch of complete reports not locked.
+// After the first lock: a stretch of complete reports not locked; for a tracker that counts
+// them, also one under way when the reports begin (the first of them in holdover).
 struct Holdover {
     double start_utc_s = 0;
     double end_utc_s = 0;  // the first locked report after it; while open, the last report
@@ -16,6 +17,7 @@ struct Holdover {
     double pps_after_ns = 0;             // at the first locked report after it
     double pps_max_after_ns = 0;         // largest |offset| within kAfterRelock_s of that report
     double after_window_s = 0;           // how much of that window the reports cover
+    bool began_before = false;  // under way at the first report: it began before, when unknown
     double duration_s() const { return end_utc_s - start_utc_s; }
 };
 
@@ -33,6 +35,11 @@ struct LockStep {
 // so that they agree on every figure. Takes complete reports only.
 class LockTracker {
   public:
+    // A holdover the reports begin in is an episode only when asked for: a range of a log
+    // read back is not the start of the receiver's story, a monitor's first reports are.
+    explicit LockTracker(bool episodes_under_way = false)
+        : episodes_under_way_(episodes_under_way) {}
+
     LockStep add(const LoggedReport& r);
 
     long long losses() const { return losses_; }
@@ -46,6 +53,7 @@ class LockTracker {
     Holdover holdover_;
     bool in_holdover_ = false;
     bool locked_once_ = false;
+    bool episodes_under_way_;
     bool have_previous_ = false;
     int previous_code_ = 0;
     long long losses_ = 0, holdovers_ = 0;

@@ -57,7 +57,7 @@ class ReportHistory {
     bool in_run_ = false;
     std::vector<Holdover> holdovers_;
     std::vector<std::size_t> watching_;  // holdovers whose half hour after relock is still on
-    LockTracker tracker_;
+    LockTracker tracker_{true};          // a log read back may begin in holdover
     LockSummary lock_;
     bool have_previous_ = false;
     LoggedReport previous_;

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "analysis/stability.hpp"
 #include "base/json_writer.hpp"
 #include "base/utc_time.hpp"
@@ -27,10 +29,10 @@ void write_value(JsonWriter& json, const char* name, const DeviationValue& v) {
     json.number(v.dof, kDigits);
 }
 
-void write_deviations(JsonWriter& json, const StabilityDocument& doc) {
+void write_deviations(JsonWriter& json, const std::vector<DeviationRow>& deviations) {
     json.key("deviations");
     json.open_array();
-    for (const DeviationRow& row : doc.deviations) {
+    for (const DeviationRow& row : deviations) {
         json.open_object();
         json.key("tau_s");
         json.number(row.tau_s, kDigits);
@@ -42,10 +44,31 @@ void write_deviations(JsonWriter& json, const StabilityDocument& doc) {
         write_value(json, "mdev", row.mdev);
         write_value(json, "tdev", row.tdev);
         write_value(json, "hdev", row.hdev);
+        write_value(json, "totdev", row.totdev);
+        json.key("mtie_s");
+        json.number(row.mtie_s, kDigits);
+        json.key("tie_rms_s");
+        json.number(row.tie_rms_s, kDigits);
         json.key("noise");
         json.string(noise_name(row.noise));
         json.key("noise_identified");
         json.boolean(row.noise_identified);
+        json.close_object();
+    }
+    json.close_array();
+}
+
+// A counter's data beside the receiver's log: the longest locked and holdover runs' tables.
+void write_stretches(JsonWriter& json, const StabilityDocument& doc) {
+    json.key("stretches");
+    json.open_array();
+    for (const StretchDeviations& stretch : doc.stretches) {
+        json.open_object();
+        json.key("stretch");
+        json.string(stretch_name(stretch.stretch));
+        json.key("run");
+        json.whole(static_cast<long long>(stretch.run));
+        write_deviations(json, stretch.deviations);
         json.close_object();
     }
     json.close_array();
@@ -84,6 +107,8 @@ void write_holdovers(JsonWriter& json, const StabilityDocument& doc) {
         after_relock("pps_after_ns", h.pps_after_ns);
         after_relock("pps_max_after_ns", h.pps_max_after_ns);
         after_relock("after_window_s", h.after_window_s);
+        json.key("began_before");
+        json.boolean(h.began_before);
         json.close_object();
     }
     json.close_array();
@@ -116,21 +141,37 @@ std::string stability_json(const StabilityDocument& doc) {
     JsonWriter json;
     json.open_object();
     json.key("measures");
-    json.string(kWhatIsMeasured);
+    json.string(doc.measures);
+    json.key("source");
+    json.string(doc.source);
     json.key("tau0_s");
     json.number(doc.tau0_s, kDigits);
     json.key("runs");
     json.open_array();
-    for (const Run& run : doc.runs) {
+    for (std::size_t i = 0; i < doc.runs.size(); ++i) {
+        const Run& run = doc.runs[i];
+        // A counter's readings without time stamps have no times.
+        const auto time_or_null = [&](double utc_s) {
+            if (std::isfinite(utc_s))
+                time(json, utc_s);
+            else
+                json.null();
+        };
         json.open_object();
         json.key("start");
-        time(json, run.start_utc_s);
+        time_or_null(run.start_utc_s);
         json.key("end");
-        time(json, run.end_utc_s);
+        time_or_null(run.end_utc_s);
         json.key("reports");
         json.whole(run.reports);
         json.key("update_interval_s");
         json.number(run.update_interval_s, kDigits);
+        json.key("span_s");
+        json.number(run.end_utc_s - run.start_utc_s, kDigits);
+        if (i < doc.run_stretches.size()) {
+            json.key("stretch");
+            json.string(stretch_name(doc.run_stretches[i]));
+        }
         json.close_object();
     }
     json.close_array();
@@ -139,7 +180,8 @@ std::string stability_json(const StabilityDocument& doc) {
         json.whole(static_cast<long long>(*doc.run));
     else
         json.null();
-    write_deviations(json, doc);
+    write_deviations(json, doc.deviations);
+    write_stretches(json, doc);
     json.key("multiples_too_long");
     json.open_array();
     for (const std::size_t m : doc.multiples_too_long) json.whole(static_cast<long long>(m));
@@ -157,6 +199,8 @@ std::string stability_json(const StabilityDocument& doc) {
     json.whole(doc.incomplete_reports);
     json.key("unreadable_rows");
     json.whole(doc.unreadable_rows);
+    json.key("missing_readings");
+    json.whole(doc.missing_readings);
     json.key("first_unreadable");
     if (doc.first_unreadable) {
         json.open_object();

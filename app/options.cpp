@@ -128,6 +128,58 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
              o.name = value;
              return "";
          }},
+        {"--events", "FILE",
+         "append one JSON line per event (lock lost and regained, receiver silent, port gone, "
+         "thresholds) to FILE (- for standard output)",
+         non_empty_into(o.events_path, "--events needs a file name")},
+        {"--on-event", "COMMAND",
+         "run COMMAND (a path, no shell) for each event, with the message as its argument and "
+         "the event in RIVO_* environment variables; one at a time, killed after 60 s",
+         non_empty_into(o.on_event, "--on-event needs a command's path")},
+        {"--notify-after", "SECONDS",
+         "run --on-event's command and send MQTT's event for trouble only once it has lasted "
+         "SECONDS (a shorter blip is still written to standard error and --events); 0 when left "
+         "out",
+         [&o](const std::string& value) -> std::string {
+             const auto seconds = seconds_value(value, 0, 86400);
+             if (!seconds)
+                 return invalid_argument(value, "--notify-after") +
+                        ": give seconds from 0 to 86400";
+             o.notify_after_s = *seconds;
+             return "";
+         }},
+        {"--silent-after", "SECONDS",
+         "an event when no whole status report came for SECONDS; three status periods, at "
+         "least 60 s, when left out",
+         [&o](const std::string& value) -> std::string {
+             o.silent_after_s = seconds_value(value, 1, 86400);
+             if (!o.silent_after_s)
+                 return invalid_argument(value, "--silent-after") +
+                        ": give seconds from 1 to 86400";
+             return "";
+         }},
+        {"--alarm-pps", "NS",
+         "an event when the smoothed 1PPS offset is beyond NS nanoseconds for three reports in "
+         "a row, and when it is back below 0.8 NS",
+         [&o](const std::string& value) -> std::string {
+             o.alarm_pps_ns = seconds_value(value, 0.001, 1e9);
+             if (!o.alarm_pps_ns)
+                 return invalid_argument(value, "--alarm-pps") +
+                        ": give nanoseconds above 0, at most 1000000000";
+             return "";
+         }},
+        {"--alarm-satellites", "N",
+         "an event when fewer than N satellites are tracked while locked, and when N are again",
+         [&o](const std::string& value) -> std::string {
+             const bool digits = !value.empty() && value.size() <= 2 &&
+                                 value.find_first_not_of("0123456789") == std::string::npos;
+             const int count = digits ? std::stoi(value) : 0;
+             if (count < 1 || count > 99)
+                 return invalid_argument(value, "--alarm-satellites") +
+                        ": give a whole number from 1 to 99";
+             o.alarm_satellites = count;
+             return "";
+         }},
         {"--mqtt", "[USER@]HOST[:PORT]",
          "publish the state (retained), the events and Home Assistant discovery to the MQTT "
          "broker at HOST (port 1883, 8883 with --mqtt-cafile); the password from "
@@ -173,6 +225,33 @@ std::string seconds_text(double seconds) {
 }
 
 }  // namespace
+
+bool wants_events(const MonitorOptions& options) {
+    return options.headless || !options.events_path.empty() || !options.on_event.empty() ||
+           options.http.has_value() || options.mqtt.has_value();
+}
+
+std::string options_summary(const MonitorOptions& options) {
+    std::vector<std::string> parts;
+    if (options.headless) parts.push_back("headless");
+    if (!options.log_path.empty()) parts.push_back("log " + options.log_path);
+    if (!options.record_path.empty()) parts.push_back("record " + options.record_path);
+    if (options.http)
+        parts.push_back("http " + http::url_authority(options.http->host, options.http->port));
+    if (!options.snapshot_path.empty()) parts.push_back("snapshot " + options.snapshot_path);
+    if (!options.events_path.empty()) parts.push_back("events " + options.events_path);
+    if (!options.on_event.empty()) parts.push_back("on-event " + options.on_event);
+    if (options.mqtt) parts.push_back("mqtt " + options.mqtt->host);
+    if (options.notify_after_s > 0)
+        parts.push_back("notify-after " + seconds_text(options.notify_after_s) + " s");
+    if (options.alarm_pps_ns)
+        parts.push_back("alarm-pps " + seconds_text(*options.alarm_pps_ns) + " ns");
+    if (options.alarm_satellites)
+        parts.push_back("alarm-satellites " + std::to_string(*options.alarm_satellites));
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
 
 std::string receiver_name(const MonitorOptions& options, const std::string& port_device) {
     if (options.name) return *options.name;
@@ -248,6 +327,12 @@ std::string headless_start_line(const MonitorOptions& options, const std::string
                                     http::url_authority(options.http->host, options.http->port));
     }
     if (!options.snapshot_path.empty()) outputs.push_back("snapshot " + options.snapshot_path);
+    if (!options.events_path.empty()) {
+        outputs.push_back("events " + (options.events_path == "-"
+                                           ? std::string("on standard output")
+                                           : options.events_path));
+    }
+    if (!options.on_event.empty()) outputs.push_back("event command " + options.on_event);
     if (options.mqtt) {
         const notify::MqttTarget& t = *options.mqtt;
         outputs.push_back(

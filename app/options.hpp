@@ -33,12 +33,27 @@ struct MonitorOptions {
     // The receiver's name in events, MQTT topics and page titles; none: the port's last path
     // part (receiver_name()).
     std::optional<std::string> name;
+    // Events (lock lost and regained, the receiver silent, the port gone, thresholds): where
+    // they go besides standard error when headless, and what makes one.
+    std::string events_path;               // JSON Lines; "-" is standard output; empty: none
+    std::string on_event;                  // the command run for each event; empty: none
+    double notify_after_s = 0;             // how long an event must last before the command is run
+    std::optional<double> silent_after_s;  // none: three status periods, at least 60 s
+    std::optional<double> alarm_pps_ns;    // none: the 1PPS offset is not watched
+    std::optional<int> alarm_satellites;   // none: the satellite count is not watched
     // The MQTT broker the state and events go to; none: no socket, no thread.
     std::optional<notify::MqttTarget> mqtt;
     std::optional<std::string> mqtt_topic;  // the topics' prefix; none: rivo/NAME
     std::string mqtt_password_file;  // the password's file; empty: RIVO_MQTT_PASSWORD, if set
     std::string mqtt_cafile;         // TLS to the broker, checked against this CA; empty: none
 };
+
+// Whether the options ask for anything events go to (standard error when headless, the events
+// file, the command, the web view's list); only then is the event detector made.
+bool wants_events(const MonitorOptions& options);
+
+// The options in short for the started event: "headless, http 127.0.0.1:8080, log x.csv".
+std::string options_summary(const MonitorOptions& options);
 
 // The outcome of reading a command line: run with the options, or end at once with a text
 // for standard output (--help, --version: status 0) or a message for standard error (status 2).

@@ -8,7 +8,7 @@
 
 #include "base/number_text.hpp"
 #include "base/session_text.hpp"
-#include "outputs/event_json.hpp"
+#include "outputs/events_file.hpp"
 #include "outputs/status_json.hpp"
 #include "receiver/lock_states.hpp"
 
@@ -57,10 +57,7 @@ void MqttPublisher::start(const std::string& receiver_name) {
         errors_ << "rivo-monitor: " << error.what() << "; not publishing to MQTT\n";
         return;
     }
-    for (MqttMessage& event : early_events_) {
-        event.topic = topics_.event;
-        client_->publish(event, true);
-    }
+    for (const analysis::Event& event : early_events_) on_event(event);
     early_events_.clear();
     client_->start();
 }
@@ -101,14 +98,13 @@ void MqttPublisher::publish(const StatusReport& report, const Screen&) {
 
 void MqttPublisher::on_event(const analysis::Event& event) {
     write_notes();
-    MqttMessage message{topics_.event, outputs::event_json(event), 1, false};
     if (client_) {
-        client_->publish(message, true);
+        client_->publish({topics_.event, outputs::event_json(event, name_), 1, false}, true);
         return;
     }
-    // Before the receiver is named the topic is not known yet: kept, and addressed at start.
+    // Before the receiver is named neither the topic nor the name is known: kept until start.
     if (early_events_.size() == kEarlyEvents) early_events_.erase(early_events_.begin());
-    early_events_.push_back(std::move(message));
+    early_events_.push_back(event);
 }
 
 void MqttPublisher::stop(double grace_s) {

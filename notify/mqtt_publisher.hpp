@@ -63,7 +63,7 @@ class MqttPublisher : public ReportOutput, public analysis::EventListener {
     std::string name_;
     MqttTopics topics_;
     std::unique_ptr<MqttClient> client_;
-    std::vector<MqttMessage> early_events_;  // before start()
+    std::vector<analysis::Event> early_events_;  // before start()
 
     // The holdover the newest whole report is in, as the history's gauge counts it: from the
     // first whole report not locked after a locked one.

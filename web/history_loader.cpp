@@ -38,25 +38,29 @@ void HistoryLoader::note_unreadable(analysis::StabilityDocument& document) const
 void HistoryLoader::start() {
     if (length_ == 0) {
         store_.mark_past_done();
+        if (done_) done_();
         return;
     }
     thread_ = std::thread([this] {
         // This thread alone: the main loop keeps its priority.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-        auto past = read_log(path_, length_, store_.span_s(), stop_, unreadable_, first_);
+        auto past = read_log(path_, length_, store_.span_s(), stop_, unreadable_, first_, row_);
         if (!stop_) store_.add_past(std::move(past));
         store_.mark_past_done();
+        if (done_ && !stop_) done_();
     });
 }
 
-std::vector<HistoryRecord> HistoryLoader::read_log(const std::string& path, std::uint64_t length,
-                                                   double span_s, const std::atomic<bool>& stop,
-                                                   long long& unreadable,
-                                                   std::optional<analysis::UnreadableRow>& first) {
+std::vector<HistoryRecord> HistoryLoader::read_log(
+    const std::string& path, std::uint64_t length, double span_s, const std::atomic<bool>& stop,
+    long long& unreadable, std::optional<analysis::UnreadableRow>& first,
+    const std::function<void(const analysis::LoggedReport&)>& row) {
     std::vector<HistoryRecord> past;
     past.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length / 96 + 16, 1u << 24)));
-    analysis::LogReader reader(
-        [&](const analysis::LoggedReport& r) { past.push_back(history_record(r)); });
+    analysis::LogReader reader([&](const analysis::LoggedReport& r) {
+        past.push_back(history_record(r));
+        if (row) row(r);
+    });
     std::ifstream in(path, std::ios::binary);
     reader.begin_file(path);
     std::vector<char> chunk(1 << 16);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +25,13 @@ class HistoryLoader {
     HistoryLoader(const HistoryLoader&) = delete;
     HistoryLoader& operator=(const HistoryLoader&) = delete;
 
+    // Also hands every past row read, in the file's order, to row, then calls done, both on the
+    // loader's thread (the events rebuilt from the past); set before start().
+    void also_read(std::function<void(const analysis::LoggedReport&)> row,
+                   std::function<void()> done) {
+        row_ = std::move(row);
+        done_ = std::move(done);
+    }
     void start();
 
     // Once the past is in the store: the rows that could not be read, as rivo-stats counts
@@ -31,10 +39,10 @@ class HistoryLoader {
     void note_unreadable(analysis::StabilityDocument& document) const;
 
     // Reads the file's first length bytes as it would (the thread's work, callable directly).
-    static std::vector<HistoryRecord> read_log(const std::string& path, std::uint64_t length,
-                                               double span_s, const std::atomic<bool>& stop,
-                                               long long& unreadable,
-                                               std::optional<analysis::UnreadableRow>& first);
+    static std::vector<HistoryRecord> read_log(
+        const std::string& path, std::uint64_t length, double span_s, const std::atomic<bool>& stop,
+        long long& unreadable, std::optional<analysis::UnreadableRow>& first,
+        const std::function<void(const analysis::LoggedReport&)>& row = {});
 
   private:
     std::string path_;
@@ -43,6 +51,8 @@ class HistoryLoader {
     std::atomic<bool> stop_{false};
     long long unreadable_ = 0;
     std::optional<analysis::UnreadableRow> first_;
+    std::function<void(const analysis::LoggedReport&)> row_;
+    std::function<void()> done_;
     std::thread thread_;
 };
 

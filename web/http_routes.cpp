@@ -13,16 +13,18 @@ constexpr const char* kContentSecurity =
 }  // namespace
 
 std::vector<http::HttpRoute> view_routes(const SnapshotStore& store, const SerialLine& line,
-                                         const std::string& version) {
+                                         const std::string& version,
+                                         std::function<std::string()> receiver) {
     const SnapshotStore* s = &store;
     const SerialLine* l = &line;
     return {
         {"/",
-         [s, l](const http::HttpRequest& request) {
+         [s, l, receiver](const http::HttpRequest& request) {
              http::HttpResponse response;
-             response.set_body(status_page(*s->latest(), l->connected(),
-                                           page_scale(request.query_value("scale"))),
-                               "text/html; charset=utf-8");
+             response.set_body(
+                 status_page(*s->latest(), l->connected(), page_scale(request.query_value("scale")),
+                             receiver ? receiver() : std::string()),
+                 "text/html; charset=utf-8");
              response.fields.emplace_back("Content-Security-Policy", kContentSecurity);
              return response;
          }},

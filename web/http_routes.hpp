@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace rivo::web {
 //   /status.json  the last report's values, the report count, the port
 //   /metrics      the Prometheus text format
 //   /values       the page's value list, for its script
+// receiver names the receiver in the page's title (none: "receiver").
 std::vector<http::HttpRoute> view_routes(const SnapshotStore& store, const SerialLine& line,
-                                         const std::string& version);
+                                         const std::string& version,
+                                         std::function<std::string()> receiver = {});
 
 }  // namespace rivo::web

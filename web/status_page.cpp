@@ -1,5 +1,6 @@
 #include "web/status_page.hpp"
 
+#include "base/text_escape.hpp"
 #include "host/screen.hpp"
 #include "web/page_files.hpp"
 
@@ -18,12 +19,15 @@ int page_scale(const std::string& query_value) {
     return query_value[0] - '0';
 }
 
-std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale) {
+std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale,
+                        const std::string& receiver) {
     const int shown_scale = scale > 0 ? scale : 1;
     const std::string report = std::to_string(snapshot.reports);
     std::string page;
     page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    page += "<title>rivo - receiver status</title>\n";
+    page += "<title>rivo - " +
+            (receiver.empty() ? std::string("receiver") : html_escape(receiver)) +
+            " status</title>\n";
     page += "<meta name=\"viewport\" content=\"width=device-width\">\n";
     page += "<noscript><meta http-equiv=\"refresh\" content=\"" +
             std::to_string(kReloadWithoutScript_s) + "\"></noscript>\n";
@@ -41,7 +45,8 @@ std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale) 
     page += ">\n<dl id=\"values\">\n" + values_html(snapshot, port_open) + "</dl>\n</main>\n";
     page +=
         "<p id=\"more\"><a href=\"/history\">History</a> &middot; <a href=\"/stability\">"
-        "Stability</a><noscript> &middot; the history and stability charts need "
+        "Stability</a> &middot; <a href=\"/events\">Events</a><noscript> &middot; the history and "
+        "stability charts need "
         "JavaScript</noscript></p>\n";
     page += "<script>\n" + std::string(page_file("status.js")) + "</script>\n</body>\n</html>\n";
     return page;

@@ -12,7 +12,9 @@ namespace rivo::web {
 // itself every few seconds. scale 1-8 fixes the picture's scale; 0 lets the script take the
 // largest that fits the window (1 without scripts). Below them, links to the history and
 // stability pages. Needs nothing from outside the monitor.
-std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale);
+// receiver: the receiver's name for the title, empty when not known.
+std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale,
+                        const std::string& receiver = "");
 
 // The page's scale from its "scale" query value: 1-8, or 0 (fit) for anything else.
 int page_scale(const std::string& query_value);

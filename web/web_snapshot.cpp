@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <variant>
 #include <vector>
 
@@ -26,26 +27,42 @@ std::string page_text(std::string_view text) {
 }
 
 // One value as a metric's sample: a number in the metric's base unit.
+// One value as a metric's sample: a number in the metric's base unit, as its text. A single-
+// precision value stays one after the change of unit, so it reads as the shortest text of
+// that float (-3.5e-10), not of the double the division made of it.
 struct MetricSample {
     double units_per_base = 1;
-    double operator()(outputs::ReportHostTime time) const { return time.utc_s; }
-    double operator()(long long count) const { return static_cast<double>(count); }
-    double operator()(outputs::YesNo value) const { return value.yes ? 1 : 0; }
-    double operator()(std::string_view) const { return 0; }  // no text has a metric form
-    double operator()(float value) const { return value / units_per_base; }
-    double operator()(double value) const { return value / units_per_base; }
+    std::string operator()(outputs::ReportHostTime time) const { return number_text(time.utc_s); }
+    std::string operator()(long long count) const { return std::to_string(count); }
+    std::string operator()(outputs::YesNo value) const { return value.yes ? "1" : "0"; }
+    std::string operator()(std::string_view) const { return "0"; }  // no text has a metric form
+    std::string operator()(float value) const {
+        const double in_base = value / units_per_base;
+        if (!std::isfinite(in_base) || std::fabs(in_base) > std::numeric_limits<float>::max())
+            return number_text(in_base);
+        return number_text(static_cast<float>(in_base));
+    }
+    std::string operator()(double value) const { return number_text(value / units_per_base); }
 };
+
+// A time as every page shows it: "2026-12-31 03:41:06 UTC" (the JSON keeps the milliseconds).
+std::string page_time(double utc_s) {
+    const std::string iso = session::utc_iso8601(utc_s);  // 2026-12-31T03:41:06.250Z
+    return iso.substr(0, 10) + ' ' + iso.substr(11, 8) + " UTC";
+}
+
+// Measured values to six significant figures on the page ("11", not "10.999999"): as many
+// as the receiver gives and the smoothing can mean, where the documents keep them all.
+constexpr int kPageDigits = 6;
 
 // One value as the page shows it, not yet escaped.
 struct PageField {
-    std::string operator()(outputs::ReportHostTime time) const {
-        return session::utc_iso8601(time.utc_s);
-    }
+    std::string operator()(outputs::ReportHostTime time) const { return page_time(time.utc_s); }
     std::string operator()(long long count) const { return std::to_string(count); }
     std::string operator()(outputs::YesNo value) const { return value.yes ? "yes" : "no"; }
     std::string operator()(std::string_view text) const { return page_text(text); }
-    std::string operator()(float value) const { return number_text(value); }
-    std::string operator()(double value) const { return number_text(value); }
+    std::string operator()(float value) const { return number_text(value, kPageDigits); }
+    std::string operator()(double value) const { return number_text(value, kPageDigits); }
 };
 
 const char* type_name(outputs::MetricType type) {
@@ -60,9 +77,8 @@ void add_metric(std::string& text, const char* name, const char* type, const cha
 }
 
 void add_sample(std::string& text, const char* name, outputs::MetricType type, const char* help,
-                double value) {
+                std::string number) {
     // The exposition format spells the special values NaN, +Inf and -Inf.
-    std::string number = number_text(value);
     if (number == "nan") number = "NaN";
     if (number == "inf") number = "+Inf";
     if (number == "-inf") number = "-Inf";
@@ -70,7 +86,7 @@ void add_sample(std::string& text, const char* name, outputs::MetricType type, c
 }
 
 void add_gauge(std::string& text, const char* name, const char* help, double value) {
-    add_sample(text, name, outputs::MetricType::gauge, help, value);
+    add_sample(text, name, outputs::MetricType::gauge, help, number_text(value));
 }
 
 // Every value the table gives a metric form, as a sample.
@@ -196,7 +212,7 @@ std::string values_html(const WebSnapshot& s, bool port_open) {
     std::string rows = s.last_report_utc.empty()
                            ? value_row("Report", "none yet: waiting for the first status report")
                            : value_row("Report", std::to_string(s.reports) + " at " +
-                                                     html_escape(s.last_report_utc)) +
+                                                     page_time(s.last_report_host_s)) +
                                  s.values_html;
     rows += value_row("Serial port", port_open ? "open" : "closed (device not there)");
     return rows;

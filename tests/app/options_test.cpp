@@ -169,7 +169,8 @@ TEST(MonitorOptions, TheLastOfARepeatedOptionWinsAndAPrefixStandsForItsOption) {
     // "--" ends the options; what follows is an operand, which the monitor takes none of.
     EXPECT_EQ(parse_monitor_options({"--", "--log"}).error, "extra operand '--log'");
     EXPECT_EQ(parse_monitor_options({"--s", "x"}).error,
-              "option '--s' is ambiguous; possibilities: '--settings' '--speed' '--snapshot'");
+              "option '--s' is ambiguous; possibilities: '--settings' '--speed' '--snapshot' "
+              "'--silent-after'");
 }
 
 // The settings options are read as the settings file's fields would be: the same number

@@ -102,10 +102,10 @@ TEST(MqttPublisher, RetainsStateDiscoveryAndAvailabilityAndSendsEvents) {
     ASSERT_TRUE(events.wait_for(R"("event":"lock_lost")", kWait_s));
     const std::vector<std::string> lines = events.lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0].rfind(R"(rivo/lab/event {"time":"1970-01-01T00:00:00.000Z","report":0,)"
-                             R"("event":"started",)",
-                             0),
-              0u)
+    // The events file's object, naming the receiver: the one made before the name was known too.
+    EXPECT_EQ(lines[0].rfind(R"(rivo/lab/event {"time":"1970-01-01T00:00:00.000Z",)", 0), 0u)
+        << lines[0];
+    EXPECT_NE(lines[0].find(R"("receiver":"lab","event":"started",)"), std::string::npos)
         << lines[0];
 
     p.publisher.stop(2);

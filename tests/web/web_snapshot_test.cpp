@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "host/png_writer.hpp"
 #include "outputs/csv_log.hpp"
 #include "outputs/value_table.hpp"
@@ -97,6 +99,29 @@ TEST(Metrics, NameEveryValueInBaseUnitsWithHelpAndType) {
                 HasSubstr("\nrivo_locked 0\n"));
 }
 
+// A single-precision value reads as the shortest text of that float, in the metrics after the
+// change of unit and on the page to six figures; the data log keeps every digit it had.
+TEST(NumberForms, MetricsShortestSinglePagesSixFiguresLogInFull) {
+    StatusReport r = locked_report();
+    r.raw_pps_ns = -0.35f;
+    r.smoothed_pps_ns = 8.026766e-06f;
+    r.smoothed_track = 10.999999f;
+    const auto snapshot = make_web_snapshot(r, Screen{});
+    const std::string metrics = metrics_text(*snapshot, true, "0.1.0");
+    EXPECT_THAT(metrics, HasSubstr("\nrivo_pps_offset_seconds -3.5e-10\n"));
+    EXPECT_THAT(metrics, HasSubstr("\nrivo_pps_offset_smoothed_seconds 8.026766e-15\n"));
+    const std::string page = values_html(*snapshot, true);
+    EXPECT_THAT(page, HasSubstr("<dd>-0.35 ns, smoothed 8.02677e-06 ns</dd>"));
+    EXPECT_THAT(page, HasSubstr("<dd>8, smoothed 11</dd>"));
+    // The log's offsets, after the lock word, read back as the very floats.
+    const std::string row = outputs::CsvLog::row(r);
+    const std::size_t at = row.find("\"LOCKED\",");
+    ASSERT_NE(at, std::string::npos) << row;
+    char* end = nullptr;
+    EXPECT_EQ(std::strtof(row.c_str() + at + 9, &end), r.raw_pps_ns) << row;
+    EXPECT_EQ(std::strtof(end + 1, nullptr), r.smoothed_pps_ns) << row;
+}
+
 TEST(Metrics, BeforeTheFirstReportLeaveOutWhatNoReportHasSaid) {
     const std::string text = metrics_text(SnapshotStore::empty_snapshot(), false, "0.1.0");
     EXPECT_THAT(text, HasSubstr("\nrivo_reports_total 0\n"));
@@ -147,7 +172,7 @@ TEST(StatusPage, ShowsThePictureAtAWholeScaleWithSharpPixelsAndEscapedValues) {
 TEST(StatusPage, ListsTheValuesInRowsByLabelAfterTheReportsOwn) {
     const auto snapshot = make_web_snapshot(locked_report(), Screen{});
     EXPECT_EQ(values_html(*snapshot, false),
-              "<dt>Report</dt><dd>7 at 2026-12-21T04:30:07.250Z</dd>\n"
+              "<dt>Report</dt><dd>7 at 2026-12-21 04:30:07 UTC</dd>\n"
               "<dt>Receiver time</dt><dd>2026-12-21 &lt;b&gt;&quot;04:30&quot;&lt;/b&gt;&#xFFFD;"
               "</dd>\n"
               "<dt>Lock</dt><dd>4 LOCKED</dd>\n"
