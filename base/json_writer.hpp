@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The one way the program writes JSON: a document built as it goes, each value placed after a
 // comma where one already stands in the object or array being written. Strings are escaped as

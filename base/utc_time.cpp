@@ -65,7 +65,7 @@ CivilTime civil_time(long long utc_ms) {
 
 std::optional<double> utc_seconds(int year, int month, int day, int hour, int minute,
                                   double second) {
-    if (month < 1 || month > 12 || day < 1 || day > 31) return {};
+    if (year < 0 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return {};
     const year_month_day date{std::chrono::year{year},
                               std::chrono::month{static_cast<unsigned>(month)},
                               std::chrono::day{static_cast<unsigned>(day)}};

@@ -22,7 +22,8 @@ struct CivilTime {
 CivilTime civil_time(long long utc_ms);
 
 // Seconds since 1970 of a date and time of day, or nothing for a date the calendar does not
-// have or a time of day out of range (second 60 is let through: a leap second's name).
+// have (or outside years 0 to 9999) or a time of day out of range (second 60 is let through: a leap
+// second's name).
 std::optional<double> utc_seconds(int year, int month, int day, int hour, int minute,
                                   double second);
 
