@@ -181,10 +181,13 @@ double equivalent_dof(Estimator estimator, Noise noise, std::size_t n, std::size
     if (n < length) return kNaN;                               // samples one term spans
     const double terms = static_cast<double>(n - length + 1);  // M
     const auto step = static_cast<long long>(m);
-    // Beyond a few tau the terms' covariance has died away (at once for white PM, white FM
-    // and random walk FM, whose differenced covariances are polynomials there).
-    const auto last_lag = static_cast<long long>(
-        std::min(terms - 1, static_cast<double>(4 * (d + 1)) * static_cast<double>(m)));
+    // Beyond a term's own span the covariance of white PM, white FM and random walk FM terms
+    // is nil (their differenced covariances are polynomials there); the flicker noises' dies
+    // away within a few tau.
+    const bool flicker = noise == Noise::flicker_pm || noise == Noise::flicker_fm;
+    const double reach_lags = flicker ? static_cast<double>(4 * (d + 1)) * static_cast<double>(m)
+                                      : static_cast<double>(length - 1);
+    const auto last_lag = static_cast<long long>(std::min(terms - 1, reach_lags));
     const long long reach = d * step;  // of the difference's taps, either side
     const int alpha = static_cast<int>(noise);
 
