@@ -121,6 +121,9 @@ void MonitorOutputs::make_events(std::ostream& errors,
                                  EventServices services) {
     events_ = std::make_unique<notify::MonitorEvents>(event_rules(), options_.notify_after_s, real_,
                                                       clock_);
+    // Before this run appends to it: the lock as the last run left it.
+    if (!options_.log_path.empty() && options_.log_path != "-")
+        events_->recall_log(options_.log_path);
     const bool priorities = services.journal_priorities;
     const notify::LineSink say = [&errors, priorities](int priority, const std::string& line) {
         errors << notify::priority_line(priority, line, priorities) << std::flush;
@@ -158,7 +161,8 @@ void MonitorOutputs::line_opened(const std::string& port_device, double update_i
     if (events_file_) events_file_->name_receiver(name);
     if (event_store_) event_store_->name_receiver(name);
     if (notify_command_) notify_command_->name_receiver(name, port_device);
-    events_->detector().started(events_->now_utc_s(), monitor_version(), options_summary(options_));
+    events_->detector().started(events_->now_utc_s(), monitor_version(), options_summary(options_),
+                                events_->now_steady_s());
 }
 
 void MonitorOutputs::stopping(const std::string& why) {
