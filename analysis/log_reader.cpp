@@ -179,6 +179,22 @@ FileVerdict LogReader::end_file() {
     return verdict;
 }
 
+void LogReader::take_in(const LogReader& part, long long lines_before,
+                        std::span<const LoggedReport> reports) {
+    for (const LoggedReport& report : reports) sink_(report);
+    // The part counted the header as its line 1: its line k is line lines_before + k - 1.
+    const long long lines = part.file_lines_ - 1;
+    if (!first_unreadable_ && part.first_unreadable_) {
+        first_unreadable_ = *part.first_unreadable_;
+        first_unreadable_->line += lines_before - 1;
+    }
+    unreadable_ += part.unreadable_;
+    reports_ += part.reports_;
+    file_reports_ += part.file_reports_;
+    line_ += lines;
+    file_lines_ += lines;
+}
+
 void LogReader::unreadable(std::string why) {
     ++unreadable_;
     if (!first_unreadable_) first_unreadable_ = UnreadableRow{file_, line_, std::move(why)};
@@ -196,6 +212,7 @@ void LogReader::take_line(std::string_view line) {
         return;
     }
     if (is_header(fields_)) {
+        ++header_rows_;
         if (take_header(fields_)) {
             file_has_header_ = true;
         } else {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,17 @@ class LogReader {
     const std::optional<UnreadableRow>& first_unreadable() const { return first_unreadable_; }
     long long reports_read() const { return reports_; }
 
+    // One large file read on several threads: once this reader has read the file's first
+    // line alone, whether it was a header row of ours; then, for each later stretch of the
+    // file in order, the counts of a reader given that header line and then the stretch,
+    // taken in as if this one had read it (the stretch begins after lines_before lines).
+    bool began_with_header() const { return file_has_header_ && file_lines_ == 1 && columns_; }
+    long long header_rows() const { return header_rows_; }  // read, ours or not, in any file
+    long long lines_read() const { return file_lines_; }    // of the file begun last
+    // The part's reports are handed to this reader's sink, in order.
+    void take_in(const LogReader& part, long long lines_before,
+                 std::span<const LoggedReport> reports);
+
   private:
     struct Columns {
         std::size_t count = 0;  // fields in the header row
@@ -94,6 +106,7 @@ class LogReader {
     long long file_lines_ = 0;
     long long unreadable_ = 0;
     long long reports_ = 0;
+    long long header_rows_ = 0;
     std::optional<UnreadableRow> first_unreadable_;
     std::vector<std::string_view> fields_;
     LogTimeReader times_;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "app/stats/parallel_log.hpp"
+
 namespace rivo::stats {
 
 namespace {
@@ -73,12 +75,13 @@ std::string read_file(const std::string& path, const std::function<void(std::str
 }
 
 std::string read_logs(const std::vector<std::string>& paths, analysis::LogReader& reader,
-                      std::vector<std::string>& notes) {
+                      std::vector<std::string>& notes, unsigned workers) {
     for (const std::string& path : paths) {
         const std::string shown = path == "-" ? "standard input" : path;
         reader.begin_file(shown);
+        const bool read = path != "-" && read_log_in_parallel(path, reader, workers);
         if (std::string failure =
-                read_file(path, [&](std::string_view bytes) { reader.feed(bytes); });
+                read ? "" : read_file(path, [&](std::string_view bytes) { reader.feed(bytes); });
             !failure.empty()) {
             return failure;
         }

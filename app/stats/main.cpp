@@ -1,8 +1,10 @@
 // rivo-stats: stability, holdover and lock history from rivo-monitor's data logs (see --help).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "analysis/counter_data.hpp"
@@ -40,6 +42,9 @@ int main(int argc, char** argv) {
     }
     const stats::StatsOptions& options = command_line.options;
 
+    // A large log's stretches and each tau's deviations on a core of their own, up to four
+    // (the machine may be shared).
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     const bool counter_data = !options.counter_file.empty();
     // The log's reports as the phase plot draws them, gathered only when it is asked for.
     const bool log_trace = !counter_data && !options.plot_phase_file.empty();
@@ -64,7 +69,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> logs = options.logs;
     if (counter_data && !options.with_log.empty()) logs = {options.with_log};
     std::vector<std::string> notes;
-    if (const std::string failure = stats::read_logs(logs, reader, notes); !failure.empty()) {
+    if (const std::string failure = stats::read_logs(logs, reader, notes, workers);
+        !failure.empty()) {
         say(failure);
         return 1;
     }
@@ -80,7 +86,7 @@ int main(int argc, char** argv) {
     }
 
     analysis::StabilityDocument document;
-    const analysis::StabilityRequest request{options.run, options.multiples};
+    const analysis::StabilityRequest request{options.run, options.multiples, workers};
     analysis::CounterSeries counter(options.counter_frequency ? analysis::CounterQuantity::frequency
                                                               : analysis::CounterQuantity::phase,
                                     options.tau0_s.value_or(1), options.unit_s.value_or(1));

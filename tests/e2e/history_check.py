@@ -30,7 +30,8 @@ from web_check import DevTools, fail, fetch  # noqa: E402
 
 COLOURS = {"raw offset": "#1f5fbf", "smoothed offset": "#e0531f", "EFC": "#1e9e4a",
            "tracked": "#8e44ad", "in view": "#d49a00", "locked": "#2ca02c",
-           "ADEV": "#1f5fbf", "MDEV": "#e0531f", "HDEV": "#1e9e4a", "TDEV": "#8e44ad"}
+           "ADEV": "#1f5fbf", "MDEV": "#e0531f", "HDEV": "#1e9e4a", "TOTDEV": "#555555",
+           "TDEV": "#8e44ad"}
 
 # How many pixels of the element's canvases are within a few steps of each colour given.
 PIXELS = """((id, colours) => {
@@ -224,7 +225,8 @@ def pages(base, out_dir):
         points = tools.evaluate("window.rivoStability.doc.deviations.length")
         if bars < points or points < 3:
             fail("/stability drew %d error bars for %d deviation rows" % (bars, points))
-        colours_present(tools, "frequency", ["ADEV", "MDEV", "HDEV"], out_dir, "stability-frequency")
+        colours_present(tools, "frequency", ["ADEV", "MDEV", "HDEV", "TOTDEV"], out_dir,
+                        "stability-frequency")
         colours_present(tools, "time", ["TDEV"], out_dir, "stability-time")
         print("/stability: %d taus drawn with %d error bars" % (points, bars), flush=True)
         tables = tools.evaluate("""(() => {
@@ -232,7 +234,8 @@ def pages(base, out_dir):
                 .map((tr) => [...tr.children].map((c) => c.textContent));
             return {deviations: rows('deviations'), states: rows('states')}; })()""")
         head, body = tables["deviations"][0], tables["deviations"][1:]
-        if len(body) != points or "ADEV68 % interval" not in head or "noise type" not in head:
+        if (len(body) != points or "noise type" not in head or
+                any(n + "68 % interval" not in head for n in ("ADEV", "MDEV", "HDEV", "TOTDEV"))):
             fail("the deviations' table: %s" % tables["deviations"][:2])
         if [r[0] for r in tables["states"][1:]] != ["locked", "recover", "hold", "power-up",
                                                     "waiting"]:
