@@ -342,6 +342,18 @@ TEST_F(StatsProgram, ACountersPhaseBesideTheReceiversLog) {
     EXPECT_GT(json_number_after(o.out, "{\"stretch\":\"locked\"", "adev"),
               2 * series.adev(1).value);
 
+    // The CSV tells the rows of each stretch apart; --from and --to cut the readings too.
+    const Outcome csv = run("--csv --phase " + counter + " --tau0 1 --units ns --with-log " + log);
+    EXPECT_NE(csv.out.find(",4,holdover\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",5,locked\n"), std::string::npos) << csv.out;
+    const Outcome cut = run("--json --phase " + counter +
+                            " --tau0 1 --units ns --from 2026-01-01T00:05:00Z --to "
+                            "2026-01-01T00:06:39Z");
+    EXPECT_NE(cut.out.find("\"runs\":[{\"start\":\"2026-01-01T00:05:00.000Z\",\"end\":"
+                           "\"2026-01-01T00:06:39.000Z\",\"reports\":100,"),
+              std::string::npos)
+        << cut.out;
+
     // Counter data is read with --tau0 and without operands; its lines need stamps for a log.
     EXPECT_EQ(run("--phase " + counter).status, 2);
     EXPECT_EQ(run("--phase " + counter + " --tau0 1 " + log).status, 2);
