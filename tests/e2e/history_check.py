@@ -217,6 +217,16 @@ def pages(base, out_dir):
             if abs(shown - span) > 0.01:
                 fail("/history%s shows %s s" % (query, shown))
         print("/history?range=6h and ?range=1h open on their ranges", flush=True)
+        newest = tools.evaluate("window.rivoHistory.to")
+        start = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(newest) - 7200))
+        navigate(tools, "%s/history?from=%s&to=%d" % (base, start, int(newest) - 3600))
+        wait_for(tools, "window.rivoHistory && window.rivoHistory.loads > 0",
+                 "/history?from=&to= drew nothing")
+        given = tools.evaluate("[window.rivoHistory.from, window.rivoHistory.to]")
+        if given != [int(newest) - 7200, int(newest) - 3600]:
+            fail("/history?from=%s&to=%d shows %s" % (start, int(newest) - 3600, given))
+        print("/history?from=%s&to=%d shows just that hour" % (start, int(newest) - 3600),
+              flush=True)
 
         navigate(tools, base + "/stability")
         wait_for(tools, "window.rivoStability && window.rivoStability.drawn > 1",

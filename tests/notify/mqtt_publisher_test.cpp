@@ -171,6 +171,29 @@ TEST(MqttPublisher, LogsInWithUserAndPasswordAndSaysOnceWhenRefused) {
     EXPECT_FALSE(broker.retained("other/availability", 1));
 }
 
+TEST(MqttPublisher, TalksTlsCheckingTheBrokersCertificateAgainstTheCaFile) {
+    MqttBroker broker(std::nullopt, true);
+    broker.start();
+    MqttSettings trusted = settings_for(broker);
+    trusted.cafile = broker.ca_file();
+    Publisher good(trusted);
+    good.publisher.start("lab");
+    good.publish(report(1, 4, 4000));
+    EXPECT_TRUE(broker.wait_retained("rivo/lab/state", R"("reports":1,)", kWait_s));
+
+    // A broker whose certificate the CA did not sign is never talked to.
+    MqttSettings other = trusted;
+    other.cafile = broker.other_ca_file();
+    other.prefix = "other";
+    Publisher refused(other);
+    refused.publisher.start("lab2");
+    refused.publish(report(1, 4, 4000));
+    EXPECT_TRUE(eventually([&] {
+        return refused.said().find("cannot reach broker") != std::string::npos;
+    })) << refused.said();
+    EXPECT_FALSE(broker.retained("other/availability", 1));
+}
+
 TEST(MqttPublisher, ACaFileThatCannotBeReadIsRefusedBeforeAnythingStarts) {
     MqttSettings settings;
     settings.target.host = "127.0.0.1";

@@ -94,12 +94,37 @@ std::string unique_folder(const char* what) {
     return folder.string();
 }
 
+// A CA, the broker's certificate for 127.0.0.1 signed by it, and a second CA beside them.
+void make_certificates(const std::string& folder) {
+    const std::string commands =
+        "cd " + shell_quoted(folder) + " && " +
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 "
+        "-subj /CN=rivo-test-ca && "
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout other-ca.key -out other-ca.crt "
+        "-days 2 -subj /CN=rivo-other-ca && "
+        "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
+        "-subj /CN=127.0.0.1 && "
+        "echo subjectAltName=IP:127.0.0.1 >server.ext && "
+        "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial "
+        "-out server.crt -days 2 -extfile server.ext && chmod a+r server.key";
+    if (std::system(("(" + commands + ") >/dev/null 2>&1").c_str()) != 0)
+        throw std::runtime_error("could not make the test certificates in " + folder);
+}
+
 }  // namespace
 
-MqttBroker::MqttBroker(std::optional<Account> account)
-    : folder_(unique_folder("broker")), account_(std::move(account)), port_(free_loopback_port()) {
+MqttBroker::MqttBroker(std::optional<Account> account, bool tls)
+    : folder_(unique_folder("broker")),
+      account_(std::move(account)),
+      tls_(tls),
+      port_(free_loopback_port()) {
     std::ofstream config(folder_ + "/mosquitto.conf");
     config << "listener " << port_ << " 127.0.0.1\n";
+    if (tls_) {
+        make_certificates(folder_);
+        config << "cafile " << folder_ << "/ca.crt\ncertfile " << folder_ << "/server.crt\nkeyfile "
+               << folder_ << "/server.key\n";
+    }
     if (account_) {
         const std::string passwords = folder_ + "/passwords";
         const std::string command = "mosquitto_passwd -b -c " + shell_quoted(passwords) + " " +
@@ -145,6 +170,7 @@ std::optional<std::string> MqttBroker::retained(const std::string& topic, double
     if (account_)
         command +=
             " -u " + shell_quoted(account_->user) + " -P " + shell_quoted(account_->password);
+    if (tls_) command += " --cafile " + shell_quoted(ca_file());
     command += " 2>/dev/null";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return std::nullopt;

@@ -18,7 +18,9 @@ class MqttBroker {
     };
     // Picks the port and writes the configuration; starts nothing. Throws std::runtime_error
     // when a step fails, as start() does.
-    explicit MqttBroker(std::optional<Account> account = std::nullopt);
+    // With tls, the broker speaks TLS only, with a certificate for 127.0.0.1 signed by a CA of
+    // its own (ca_file()).
+    explicit MqttBroker(std::optional<Account> account = std::nullopt, bool tls = false);
     ~MqttBroker();
     MqttBroker(const MqttBroker&) = delete;
     MqttBroker& operator=(const MqttBroker&) = delete;
@@ -27,6 +29,9 @@ class MqttBroker {
     void start();
     void stop();
     int port() const { return port_; }
+    std::string ca_file() const { return folder_ + "/ca.crt"; }
+    // A CA that signed nothing the broker shows.
+    std::string other_ca_file() const { return folder_ + "/other-ca.crt"; }
 
     // The message retained on topic, as mosquitto_sub reads it; none within timeout_s: none.
     std::optional<std::string> retained(const std::string& topic, double timeout_s = 5) const;
@@ -36,6 +41,7 @@ class MqttBroker {
   private:
     std::string folder_;
     std::optional<Account> account_;
+    bool tls_ = false;
     int port_ = 0;
     pid_t pid_ = -1;
 };
