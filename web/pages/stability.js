@@ -218,9 +218,11 @@ async function main() {
       ? (doc.note || 'no run')
       : 'Run ' + doc.run + ' of ' + doc.runs.length + ' (tau0 ' + figures(doc.tau0_s) + ' s); ' +
         doc.reports + ' reports held. Another run: ?run=N.';
-  if (doc.computed_utc)
+  // When the figures were computed, where the document says (computed_utc, or the like).
+  const computed = Object.keys(doc).find((key) => /^computed/.test(key) && doc[key] !== null);
+  if (computed)
     document.getElementById('computed').textContent =
-        'Computed ' + utcText(doc.computed_utc) + '.';
+        'Computed ' + utcText(doc[computed]) + '; recomputed at most once a minute.';
   const drawn = plot('frequency', FREQUENCY, doc, 'deviation (fractional frequency)');
   if (drawn.length > 0)
     document.getElementById('frequency-title').textContent =
