@@ -29,6 +29,9 @@ struct FileVerdict {
     bool is_log = false;  // a header row with the log's columns, or rows that read under the
                           // columns of the file before (a file cut off its header)
     bool empty = false;   // no line at all
+    // The file begins with a row and no columns were known from a file before: read under
+    // the columns the monitor writes now (its header lost, e.g. to a copy-truncate).
+    bool headerless = false;
     long long reports = 0;
 };
 
@@ -40,6 +43,14 @@ class LogReader {
     // before the monitor marked its reports, has its code-0 rows taken as incomplete).
     static constexpr const char* kRequiredColumns[] = {"host_time_utc", "lock_code",
                                                        "pps_offset_ns", "efc", "update_interval_s"};
+
+    // The header row the monitor writes now (outputs/csv_log.cpp makes it from the value
+    // table; a test holds the two the same): a file that begins with a row of these columns
+    // reads without its header.
+    static constexpr const char* kCurrentHeader =
+        "host_time_utc,report,receiver_time,lock_code,lock_word,pps_offset_ns,"
+        "pps_offset_smoothed_ns,efc,tracked,in_view,tracked_smoothed,in_view_smoothed,"
+        "update_interval_s,complete";
 
     using Sink = std::function<void(const LoggedReport&)>;
     explicit LogReader(Sink sink) : sink_(std::move(sink)) {}
@@ -75,6 +86,8 @@ class LogReader {
     void take_line(std::string_view line);
     void too_long();
     bool take_header(const std::vector<std::string_view>& fields);
+    static std::optional<Columns> columns_of(const std::vector<std::string_view>& fields);
+    bool read_headerless(const std::vector<std::string_view>& fields);
     const char* read_row(const std::vector<std::string_view>& fields, LoggedReport& report);
     void unreadable(std::string why);
 
@@ -88,6 +101,7 @@ class LogReader {
     bool file_has_header_ = false;
     bool file_first_line_read_ = false;  // the file's first line read as a row (no header yet)
     bool file_first_line_seen_ = false;
+    bool file_headerless_ = false;
     long long file_reports_ = 0;
     long long file_lines_ = 0;
     long long unreadable_ = 0;

@@ -24,7 +24,8 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     if (options.http) {
         history_ = std::make_unique<web::HistoryStore>(options.history_days * 86400.0);
         if (log_file)
-            history_loader_ = std::make_unique<web::HistoryLoader>(options.log_path, *history_);
+            history_loader_ = std::make_unique<web::HistoryLoader>(options.log_path, *history_,
+                                                                   clock.utc_s(), errors);
     }
     // Only a file can be reopened; standard output alone leaves SIGHUP its default action.
     // Taken before the files open, so that a SIGHUP while a FIFO waits for its reader does not

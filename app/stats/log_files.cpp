@@ -1,5 +1,6 @@
 #include "app/stats/log_files.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -44,6 +45,13 @@ std::string read_file(const std::string& path, const std::function<void(std::str
     std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
     const bool standard_input = path == "-";
     const std::string shown = standard_input ? "standard input" : path;
+    // A folder or a device is no log, and /dev/zero would be read for ever.
+    struct stat info {};
+    if (!standard_input && ::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return shown + ": cannot be read: it is a folder";
+        if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+            return shown + ": cannot be read: it is a device, not a data log";
+    }
     errno = 0;
     GzFile file(standard_input ? gzdopen(dup(STDIN_FILENO), "rb") : gzopen(path.c_str(), "rbe"));
     if (!file) {
@@ -85,6 +93,11 @@ std::string read_logs(const std::vector<std::string>& paths, analysis::LogReader
         if (!verdict.is_log) {
             return shown + ": not a rivo data log (no header row with the columns " +
                    required_columns() + ")";
+        }
+        if (verdict.headerless) {
+            notes.push_back(shown +
+                            ": no header row (cut by a copy-truncate?); read under the columns "
+                            "the monitor writes now");
         }
     }
     return "";

@@ -1,5 +1,6 @@
 // rivo-stats: stability, holdover and lock history from rivo-monitor's data logs (see --help).
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -49,7 +50,17 @@ int main(int argc, char** argv) {
     const bool log_trace = !counter_data && !options.plot_phase_file.empty();
     stats::LogTraceBuilder trace_builder;
     analysis::ReportHistory history;
+    // A row dated later than now was written under a wrong clock (no real-time clock, a step
+    // of NTP): set aside and counted, so that it cannot make a run of its own or a false gap.
+    const double later_than_s =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
+        60;
+    long long future_rows = 0;
     analysis::LogReader reader([&](const analysis::LoggedReport& report) {
+        if (report.host_utc_s > later_than_s) {
+            ++future_rows;
+            return;
+        }
         if (options.from_utc_s && report.host_utc_s < *options.from_utc_s) return;
         if (options.to_utc_s && report.host_utc_s > *options.to_utc_s) return;
         history.add(report);
@@ -64,6 +75,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const std::string& note : notes) say(note);
+    if (future_rows > 0) {
+        say(std::to_string(future_rows) + (future_rows == 1 ? " row is" : " rows are") +
+            " dated later than now and set aside");
+    }
     if (!logs.empty() && history.reports() == 0) {
         say(reader.reports_read() == 0 ? "no reports in the logs given"
                                        : "no reports between --from and --to");

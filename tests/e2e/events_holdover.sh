@@ -14,7 +14,7 @@ ran="$work/ran.txt"
 hook="$work/hook"
 cat >"$hook" <<HOOK
 #!/bin/sh
-printf '%s %s %s\n' "\$RIVO_EVENT" "\${RIVO_HOLDOVER_SECONDS:--}" "\$RIVO_NAME" >>"$ran"
+printf '%s %s %s %s\n' "\$RIVO_EVENT" "\${RIVO_HOLDOVER_SECONDS:--}" "\$RIVO_NAME" "\$(date +%s.%N)" >>"$ran"
 HOOK
 chmod +x "$hook"
 
@@ -88,5 +88,16 @@ event_s = regained["figures"]["holdover_s"]
 ran_s = [float(l.split()[1]) for l in open(sys.argv[3]) if l.startswith("lock_regained ")][0]
 print(f"rivo-stats episode {stats_s} s, lock_regained {event_s} s, command {ran_s} s")
 assert abs(stats_s - event_s) < 1e-3 and abs(ran_s - event_s) < 1e-3
+# Each command ran within a second of the report that made its event.
+made = {}
+for l in open(sys.argv[2]):
+    e = json.loads(l)
+    made.setdefault(e["event"], e["host_utc_s"])
+for l in open(sys.argv[3]):
+    name, _, _, ran_at = l.split()
+    if name in ("lock_lost", "state_changed", "lock_regained"):
+        late_s = float(ran_at) - made[name]
+        print(f"{name}: command ran {late_s * 1000:.0f} ms after the report")
+        assert 0 <= late_s < 1, (name, late_s)
 CHECK
 say "PASS"

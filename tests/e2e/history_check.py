@@ -9,11 +9,15 @@ browser driver only).
   history_check.py wait-log URL TIMEOUT_S   until the data log's past has been read in
   history_check.py covers URL ISO_TIME N    the history held reaches back to that time, N
                                             reports at least
+  history_check.py set-aside URL FUTURE TOO_OLD N
+                                            held.set_aside counts those rows, N reports are
+                                            held, and ranges within the held days find theirs
   history_check.py same-stability URL LOG RIVO_STATS OUT_DIR
                                             /stability.json is rivo-stats --json of the log's
                                             rows it was computed from
 """
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -322,8 +326,30 @@ def covers(base, iso, reports):
           % (iso, held["reports"], reports))
 
 
+def set_aside(base, future, too_old, reports):
+    doc = history(base, "?points=1")
+    held = doc["held"]
+    if held["set_aside"] != {"future": future, "too_old": too_old}:
+        fail("held.set_aside is %s, not %d future and %d too old" % (held["set_aside"], future, too_old))
+    if held["reports"] < reports or held["newest"] - held["oldest"] < 29 * 86400:
+        fail("the history holds %s, not the %d reports of the log's 30 days" % (held, reports))
+    # A day in the middle, asked for by its times, finds its reports (a report every 6 s).
+    middle = held["oldest"] + 15 * 86400
+    day = history(base, "?points=24&from=%d&to=%d" % (middle, middle + 86400))
+    if sum(day["count"]) < 14000:
+        fail("a day within the history holds %d reports" % sum(day["count"]))
+    print("held: %d reports over %.1f days, set aside %s; a day in the middle: %d reports"
+          % (held["reports"], (held["newest"] - held["oldest"]) / 86400, held["set_aside"],
+             sum(day["count"])))
+
+
 def same_stability(base, log_path, stats, out_dir):
     served = fetch(base + "/stability.json").decode()
+    # The view says when it computed the document; the rest is rivo-stats' document exactly.
+    computed = re.match(r'\{"computed_utc":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z",', served)
+    if not computed:
+        fail("/stability.json does not begin with its computed time: " + served[:80])
+    served = "{" + served[computed.end():]
     reports = json.loads(served)["reports"]
     # The log's first rows, as many as the document counts, header rows kept.
     cut = os.path.join(out_dir, "stability-rows.csv")
@@ -359,6 +385,8 @@ def main():
         wait_log(base, float(sys.argv[3]))
     elif command == "covers":
         covers(base, sys.argv[3], int(sys.argv[4]))
+    elif command == "set-aside":
+        set_aside(base, int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
     elif command == "same-stability":
         same_stability(base, sys.argv[3], sys.argv[4], sys.argv[5])
     else:

@@ -178,6 +178,24 @@ TEST(MonitorEvents, AHoldoverAcrossARestartIsOneEpisode) {
     EXPECT_GT(episodes[0].duration_s(), 1200);
 }
 
+// The device gone and back (a USB adapter pulled) in the middle of a status reply: port_lost
+// and port_back, and the reply with the hang-up inside it is no data, so no loss of lock.
+TEST(MonitorEvents, APulledAdapterIsThePortLostAndBackAndNoLossOfLock) {
+    Files files;
+    MonitorHarness h(12 * 3600.0, event_options(files, 0));
+    h.write_settings("/dev/ttyUSB0", "9600", 12, 0.05);
+    testing::SimLink link(h.serial, h.clock, sim::ReceiverConfig{});
+    // The status reply of the query sent at 30 s streams in from about 31 s on.
+    link.schedule({sim::FaultKind::hang_up, 31.5, 4});
+    ASSERT_EQ(h.run_until(80), MonitorHarness::kStopped) << h.errors.str();
+
+    EXPECT_EQ(names_in(lines_of(files.events), std::regex("\"event\":\"(\\w+)\"")),
+              (std::vector<std::string>{"started", "port_lost", "port_back"}));
+    int incomplete = 0;
+    for (const auto& row : lines_of(files.log)) incomplete += row.back() == '0' ? 1 : 0;
+    EXPECT_EQ(incomplete, 2);  // the start-up report and the one the hang-up cut
+}
+
 // A status reply cut (by a hang-up) and joined with the next screen reaches every field with
 // the screen shifted: its lock marker reads as no state. It is drawn, marked incomplete in the
 // log, and is no loss of lock.
