@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -7,6 +9,9 @@
 namespace rivo {
 
 class Screen;
+
+// The screen's 16 palette colours as 32-bit 0xAARRGGBB pixels (alpha 0xFF).
+std::array<std::uint32_t, 16> palette_argb(const Screen& screen);
 
 // The screen as 32-bit 0xAARRGGBB pixels, row by row, each palette index looked up in the
 // screen's palette. out must hold kScreenWidth * kScreenHeight entries.
@@ -25,11 +30,28 @@ struct PixelRect {
     int bottom_y = 0;
 };
 
-// Brings rows first_y to last_y of out up to date like screen_rows_to_argb, and returns the
-// smallest rectangle holding every pixel whose colour changed (none: nothing to show). A row
-// drawn on often changes in a few cells only (an echoed character is 8 of 640 columns), and a
-// window that shows only what changed sends that much, not the whole width, at any scale.
-std::optional<PixelRect> update_argb_rows(const Screen& screen, int first_y, int last_y,
-                                          std::span<std::uint32_t> out);
+// Brings rows first_y to last_y (clipped to the screen) of shown, a copy of the screen's
+// palette indices (kScreenWidth * kScreenHeight of them), up to date and returns the smallest
+// rectangle holding every index that changed (none: nothing to show). The copy is compared a
+// machine word at a time, so a row drawn on often but changed in a few cells only (an echoed
+// character is 8 of 640 columns) costs a few dozen compares, and a window that shows only
+// what changed sends that much, not the whole width, at any scale.
+std::optional<PixelRect> update_shown_rows(const Screen& screen, int first_y, int last_y,
+                                           std::span<std::uint8_t> shown);
+
+// 32-bit pixels in rows pitch_pixels apart, width x height of them: a window's surface.
+struct PixelTarget {
+    std::uint32_t* pixels = nullptr;
+    std::size_t pitch_pixels = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Paints the rectangle of the screen at a whole scale into the target, the screen's top left
+// corner at (left, top): each screen pixel becomes a scale x scale square of its colour, the
+// palette index looked up in colours (the target's own pixel values). Returns false, painting
+// nothing, when the scaled rectangle does not lie wholly on the target.
+bool paint_scaled(const Screen& screen, const std::array<std::uint32_t, 16>& colours,
+                  PixelRect rect, int scale, int left, int top, const PixelTarget& target);
 
 }  // namespace rivo

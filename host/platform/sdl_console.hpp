@@ -72,7 +72,9 @@ class SdlConsole : public Console {
     void take_text(const char* utf8);
     double seconds_now() const;
     std::optional<PixelRect> update_picture(const Screen& screen);
-    void show(std::optional<PixelRect> changed);
+    void show(const Screen& screen, std::optional<PixelRect> changed);
+    bool paint_on_surface(const Screen& screen, const PixelRect& rect, int scale, int left, int top,
+                          SDL_Surface* target);
 
     Clock* clock_ = nullptr;
     std::string no_display_hint_;
@@ -80,7 +82,8 @@ class SdlConsole : public Console {
     SDL_Surface* picture_ = nullptr;  // argb_ as a surface to blit from
     bool sdl_started_ = false;
     int scale_ = 1;
-    std::vector<std::uint32_t> argb_;  // the window's copy of the picture
+    std::vector<std::uint8_t> shown_indices_;  // the palette indices last shown
+    std::vector<std::uint32_t> argb_;  // where a surface SDL converts for us is painted from
     std::array<std::uint32_t, 16> shown_palette_{};
     const Screen* shown_screen_ = nullptr;
     std::uint64_t shown_change_count_ = 0;    // the screen's change count at that present
