@@ -56,11 +56,13 @@ void EchoedCharacterPresent(benchmark::State& state) {
                                       static_cast<std::size_t>(height));
     const rivo::PixelTarget target{window.data(), static_cast<std::size_t>(width), width, height};
     int column = 60;
+    bool colon = false;  // each pass over the columns writes the other character
     for (auto _ : state) {
         state.PauseTiming();
         // One echoed character at row 21: 16 rows of pixels change.
         screen.locate(21, column);
-        screen.print(column % 2 == 0 ? ":" : "S");
+        screen.print(colon ? ":" : "S");
+        if (column == 79) colon = !colon;
         column = column == 79 ? 60 : column + 1;
         const std::uint64_t previous = screen.change_count() - 1;
         state.ResumeTiming();

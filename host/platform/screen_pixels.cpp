@@ -96,7 +96,9 @@ void screen_to_argb(const Screen& screen, std::span<std::uint32_t> out) {
 }
 
 std::optional<PixelRect> update_shown_rows(const Screen& screen, int first_y, int last_y,
-                                           std::span<std::uint8_t> shown) {
+                                           std::span<std::uint8_t> shown,
+                                           std::vector<RowSpan>* spans) {
+    if (spans != nullptr) spans->clear();
     if (shown.size() < kPixels) return std::nullopt;
     first_y = std::max(first_y, 0);
     last_y = std::min(last_y, kScreenHeight - 1);
@@ -109,6 +111,7 @@ std::optional<PixelRect> update_shown_rows(const Screen& screen, int first_y, in
         if (!span) continue;
         const auto [left, right] = *span;
         std::memcpy(was + left, now + left, static_cast<std::size_t>(right - left + 1));
+        if (spans != nullptr) spans->push_back({y, left, right});
         if (!changed) {
             changed = PixelRect{left, y, right, y};
         } else {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace rivo {
 
@@ -30,14 +31,23 @@ struct PixelRect {
     int bottom_y = 0;
 };
 
+// The columns left_x to right_x of pixel row y, both included.
+struct RowSpan {
+    int y = 0;
+    int left_x = 0;
+    int right_x = 0;
+};
+
 // Brings rows first_y to last_y (clipped to the screen) of shown, a copy of the screen's
 // palette indices (kScreenWidth * kScreenHeight of them), up to date and returns the smallest
-// rectangle holding every index that changed (none: nothing to show). The copy is compared a
-// machine word at a time, so a row drawn on often but changed in a few cells only (an echoed
-// character is 8 of 640 columns) costs a few dozen compares, and a window that shows only
-// what changed sends that much, not the whole width, at any scale.
+// rectangle holding every index that changed (none: nothing to show); spans, when given, gets
+// the changed columns of each row, top down. The copy is compared a machine word at a time, so
+// a row drawn on often but changed in a few cells only (an echoed character is 8 of 640
+// columns) costs a few dozen compares, and a window that shows only what changed paints and
+// sends that much, not the whole width, at any scale.
 std::optional<PixelRect> update_shown_rows(const Screen& screen, int first_y, int last_y,
-                                           std::span<std::uint8_t> shown);
+                                           std::span<std::uint8_t> shown,
+                                           std::vector<RowSpan>* spans = nullptr);
 
 // 32-bit pixels in rows pitch_pixels apart, width x height of them: a window's surface.
 struct PixelTarget {

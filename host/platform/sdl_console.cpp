@@ -251,10 +251,11 @@ void SdlConsole::present(const Screen& screen) {
 }
 
 // Brings the window's copy of the palette indices up to date and names the rectangle that
-// changed since the last present. The screen names the band of rows drawn on (a typed or
-// echoed character touches 16 rows of 480); within it only the pixels that now differ are
-// shown, so an echoed character sends its one cell, not the whole width. A new palette or
-// another screen redoes every pixel.
+// changed since the last present, and in changed_rows_ the changed columns of each row. The
+// screen names the band of rows drawn on (a typed or echoed character touches 16 rows of 480);
+// within it only the pixels that now differ are shown, so an echoed character sends its one
+// cell, not the whole width. A new palette or another screen redoes every pixel (and leaves
+// changed_rows_ empty: the whole rectangle is new).
 std::optional<PixelRect> SdlConsole::update_picture(const Screen& screen) {
     std::array<std::uint32_t, 16> palette{};
     for (int i = 0; i < 16; ++i) palette[static_cast<std::size_t>(i)] = screen.palette(i);
@@ -264,11 +265,12 @@ std::optional<PixelRect> SdlConsole::update_picture(const Screen& screen) {
     shown_palette_ = palette;
     shown_change_count_ = screen.change_count();
     if (!same_colours) {
+        changed_rows_.clear();
         std::copy_n(screen.pixels(), shown_indices_.size(), shown_indices_.begin());
         return PixelRect{0, 0, kScreenWidth - 1, kScreenHeight - 1};
     }
     if (!band) return std::nullopt;
-    return update_shown_rows(screen, band->first_y, band->last_y, shown_indices_);
+    return update_shown_rows(screen, band->first_y, band->last_y, shown_indices_, &changed_rows_);
 }
 
 void SdlConsole::wait_for_event(double timeout_s) {
@@ -345,14 +347,15 @@ void SdlConsole::wake() {
     if (SDL_PushEvent(&event) != 1) wake_posted_ = false;
 }
 
-// Paints the changed rectangle into the window's own surface at the largest whole scale that
-// fits, centred on black, and sends only that rectangle to the display. Painting straight into
+// Paints what changed into the window's own surface at the largest whole scale that fits,
+// centred on black, and sends only the rectangle holding it to the display. Painting straight into
 // the window surface costs a fraction of redrawing the whole window through a renderer for
 // every echoed character, and at scale 2 or 3 the pixels painted and sent grow with the square
 // of the scale, so they are kept to what changed. A 32-bit surface (what X11 gives at depth 24
 // and 32) is painted here from the palette indices, each pixel looked up once and its copies
-// written as whole rows: SDL's scaled blit spends several times as long on each pixel of the
-// target, and a wake-up that shows an echoed character at scale 2 or 3 is mostly that blit.
+// written as whole rows, and only the changed columns of each row: SDL's scaled blit spends
+// several times as long on each pixel of the target, and a status update's rectangle (its chart
+// points, panel and sky plot) spans most of the screen while a tenth of it changes.
 void SdlConsole::show(const Screen& screen, std::optional<PixelRect> changed) {
     SDL_Surface* target = SDL_GetWindowSurface(window_);  // new after every resize
     if (target == nullptr) return;
@@ -363,6 +366,7 @@ void SdlConsole::show(const Screen& screen, std::optional<PixelRect> changed) {
     if (whole) {
         SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
         changed = PixelRect{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+        changed_rows_.clear();
     }
     if (!changed) return;
     SDL_Rect from{changed->left_x, changed->top_y, changed->right_x - changed->left_x + 1,
@@ -387,9 +391,10 @@ void SdlConsole::show(const Screen& screen, std::optional<PixelRect> changed) {
     shown_scale_ = scale;
 }
 
-// The palette in the surface's own pixel values: the picture's 0xAARRGGBB as they are where
-// the surface's layout is that one (with or without alpha), as SDL's blit would convert them
-// otherwise. False, painting nothing, for a surface that is not 32-bit or must be locked.
+// Paints the changed rows' columns, or the whole rectangle when no rows are named, in the
+// surface's own pixel values: the picture's 0xAARRGGBB as they are where the surface's layout
+// is that one (with or without alpha), as SDL's blit would convert them otherwise. False,
+// painting nothing, for a surface that is not 32-bit or must be locked.
 bool SdlConsole::paint_on_surface(const Screen& screen, const PixelRect& rect, int scale, int left,
                                   int top, SDL_Surface* target) {
     if (target->format->BytesPerPixel != 4 || target->pitch % 4 != 0 || SDL_MUSTLOCK(target)) {
@@ -406,7 +411,12 @@ bool SdlConsole::paint_on_surface(const Screen& screen, const PixelRect& rect, i
     }
     const PixelTarget pixels{static_cast<std::uint32_t*>(target->pixels),
                              static_cast<std::size_t>(target->pitch / 4), target->w, target->h};
-    return paint_scaled(screen, colours, rect, scale, left, top, pixels);
+    if (changed_rows_.empty()) return paint_scaled(screen, colours, rect, scale, left, top, pixels);
+    for (const RowSpan& row : changed_rows_) {
+        const PixelRect span{row.left_x, row.y, row.right_x, row.y};
+        if (!paint_scaled(screen, colours, span, scale, left, top, pixels)) return false;
+    }
+    return true;
 }
 
 std::string SdlConsole::poll_key() {

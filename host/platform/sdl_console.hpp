@@ -83,6 +83,7 @@ class SdlConsole : public Console {
     bool sdl_started_ = false;
     int scale_ = 1;
     std::vector<std::uint8_t> shown_indices_;  // the palette indices last shown
+    std::vector<RowSpan> changed_rows_;        // by the last update_picture()
     std::vector<std::uint32_t> argb_;  // where a surface SDL converts for us is painted from
     std::array<std::uint32_t, 16> shown_palette_{};
     const Screen* shown_screen_ = nullptr;

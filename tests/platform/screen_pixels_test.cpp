@@ -65,16 +65,26 @@ TEST(ScreenPixels, AnUpdateNamesTheRectangleWhoseIndicesChanged) {
     screen.point(90, 25, 12);
     screen.point(95, 30, 0);  // drawn over in the colour it had: no change
 
-    const std::optional<PixelRect> changed = update_shown_rows(screen, 0, kScreenHeight - 1, shown);
+    std::vector<RowSpan> rows{{1, 2, 3}};
+    const std::optional<PixelRect> changed =
+        update_shown_rows(screen, 0, kScreenHeight - 1, shown, &rows);
     ASSERT_TRUE(changed.has_value());
     EXPECT_EQ(changed->left_x, 90);
     EXPECT_EQ(changed->right_x, 100);
     EXPECT_EQ(changed->top_y, 20);
     EXPECT_EQ(changed->bottom_y, 25);
     EXPECT_EQ(shown, indices_of(screen));
+    ASSERT_EQ(rows.size(), 2u) << "the rows in between are left out";
+    EXPECT_EQ(rows[0].y, 20);
+    EXPECT_EQ(rows[0].left_x, 100);
+    EXPECT_EQ(rows[0].right_x, 100);
+    EXPECT_EQ(rows[1].y, 25);
+    EXPECT_EQ(rows[1].left_x, 90);
+    EXPECT_EQ(rows[1].right_x, 90);
 
-    EXPECT_FALSE(update_shown_rows(screen, 0, kScreenHeight - 1, shown).has_value())
+    EXPECT_FALSE(update_shown_rows(screen, 0, kScreenHeight - 1, shown, &rows).has_value())
         << "a second update finds the copy already up to date";
+    EXPECT_TRUE(rows.empty());
 }
 
 // The rows are compared eight columns at a time: a change at either end of a word, or of the
