@@ -123,6 +123,26 @@ std::optional<PixelRect> update_shown_rows(const Screen& screen, int first_y, in
     return changed;
 }
 
+std::vector<PixelRect> rectangles_to_send(const PixelRect& changed, std::span<const RowSpan> rows,
+                                          long long small_area) {
+    const long long area = (static_cast<long long>(changed.right_x) - changed.left_x + 1) *
+                           (static_cast<long long>(changed.bottom_y) - changed.top_y + 1);
+    if (rows.empty() || area <= small_area) return {changed};
+    std::vector<PixelRect> out;
+    for (const RowSpan& row : rows) {
+        if (!out.empty()) {
+            PixelRect& last = out.back();
+            if (row.y == last.bottom_y + 1 && row.left_x == last.left_x &&
+                row.right_x == last.right_x) {
+                last.bottom_y = row.y;
+                continue;
+            }
+        }
+        out.push_back({row.left_x, row.y, row.right_x, row.y});
+    }
+    return out;
+}
+
 bool paint_scaled(const Screen& screen, const std::array<std::uint32_t, 16>& colours,
                   PixelRect rect, int scale, int left, int top, const PixelTarget& target) {
     if (target.pixels == nullptr || scale < 1 || rect.left_x < 0 || rect.top_y < 0 ||

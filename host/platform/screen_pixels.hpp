@@ -49,6 +49,14 @@ std::optional<PixelRect> update_shown_rows(const Screen& screen, int first_y, in
                                            std::span<std::uint8_t> shown,
                                            std::vector<RowSpan>* spans = nullptr);
 
+// What a window sends to the display for a change, in screen pixels: the changed rectangle
+// itself while it holds at most small_area pixels (or no rows are named), else the changed
+// columns of each row, consecutive rows of the same columns as one rectangle, so that a change
+// spread over the screen (a status update's chart points, panel and sky plot) sends only what
+// changed.
+std::vector<PixelRect> rectangles_to_send(const PixelRect& changed, std::span<const RowSpan> rows,
+                                          long long small_area);
+
 // 32-bit pixels in rows pitch_pixels apart, width x height of them: a window's surface.
 struct PixelTarget {
     std::uint32_t* pixels = nullptr;

@@ -217,6 +217,9 @@ void SdlConsole::open_graphics() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        x11_sender_ =
+            std::make_unique<X11PictureSender>(info.info.x11.display, info.info.x11.window);
+        x11_sent_pixels_ = nullptr;
         wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake_fd_ >= 0) {
             x11_display_ = info.info.x11.display;
@@ -381,7 +384,9 @@ void SdlConsole::show(const Screen& screen, std::optional<PixelRect> changed) {
             SDL_BlitScaled(picture_, &from, target, &to);
         }
     }
-    if (whole) {
+    if (send_by_x11(target, whole, *changed, scale, left, top)) {
+        // sent, and not waited for
+    } else if (whole) {
         SDL_UpdateWindowSurface(window_);
     } else {
         SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
@@ -419,6 +424,35 @@ bool SdlConsole::paint_on_surface(const Screen& screen, const PixelRect& rect, i
     return true;
 }
 
+// On X11 the window's pixels go to the display as image requests that are flushed and not
+// waited for (X11PictureSender). A small change goes as its rectangle; a large one (a status
+// update's, spread over the screen) as the changed columns of its rows, consecutive rows of the
+// same columns together, so that only changed pixels travel. False where the surface's layout
+// is not one the window's visual takes: then SDL sends the rectangle.
+bool SdlConsole::send_by_x11(SDL_Surface* target, bool whole, const PixelRect& changed, int scale,
+                             int left, int top) {
+    if (x11_sender_ == nullptr) return false;
+    if (whole || target->pixels != x11_sent_pixels_) {
+        x11_sent_pixels_ = target->pixels;
+        x11_sender_->bind(static_cast<std::uint32_t*>(target->pixels), target->w, target->h,
+                          target->pitch, target->format->Rmask, target->format->Gmask,
+                          target->format->Bmask);
+    }
+    if (!x11_sender_->bound()) return false;
+    constexpr long long kSmallChange = 64 * 64;  // screen pixels: sent as one rectangle
+    if (whole) {
+        x11_sender_->send(0, 0, target->w, target->h);
+    } else {
+        for (const PixelRect& r : rectangles_to_send(changed, changed_rows_, kSmallChange)) {
+            x11_sender_->send(left + r.left_x * scale, top + r.top_y * scale,
+                              (r.right_x - r.left_x + 1) * scale,
+                              (r.bottom_y - r.top_y + 1) * scale);
+        }
+    }
+    x11_sender_->flush();
+    return true;
+}
+
 std::string SdlConsole::poll_key() {
     if (keys_.empty()) pump_events();
     if (keys_.empty()) return {};
@@ -445,6 +479,8 @@ void SdlConsole::restore() {
     wake_fd_ = -1;
     x11_display_ = nullptr;
     x11_fd_ = -1;
+    x11_sender_.reset();  // before the window it sends to
+    x11_sent_pixels_ = nullptr;
     if (window_ != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);

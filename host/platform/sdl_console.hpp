@@ -14,6 +14,7 @@
 #include "host/platform/present_pacer.hpp"
 #include "host/platform/screen_pixels.hpp"
 #include "host/platform/stop_signals.hpp"
+#include "host/platform/x11_picture_sender.hpp"
 #include "host/screen.hpp"
 
 struct SDL_Window;
@@ -75,6 +76,8 @@ class SdlConsole : public Console {
     void show(const Screen& screen, std::optional<PixelRect> changed);
     bool paint_on_surface(const Screen& screen, const PixelRect& rect, int scale, int left, int top,
                           SDL_Surface* target);
+    bool send_by_x11(SDL_Surface* target, bool whole, const PixelRect& changed, int scale, int left,
+                     int top);
 
     Clock* clock_ = nullptr;
     std::string no_display_hint_;
@@ -99,7 +102,9 @@ class SdlConsole : public Console {
     void* x11_display_ = nullptr;  // the window's X11 Display, when it has one
     int x11_fd_ = -1;              // its connection
     int wake_fd_ = -1;  // an eventfd: wake() and the stop signals write it, the X11 wait polls it
-    std::unique_ptr<StopSignals> stop_signals_;  // on X11, while the window is open
+    std::unique_ptr<StopSignals> stop_signals_;     // on X11, while the window is open
+    std::unique_ptr<X11PictureSender> x11_sender_;  // on X11, while the window is open
+    void* x11_sent_pixels_ = nullptr;               // the surface pixels it was bound to
     std::atomic<bool> wake_by_fd_{false};
     bool flush_due_ = true;         // events were taken since the last wait: flush before sleeping
     std::uint32_t wake_event_ = 0;  // our event type, registered with SDL

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/screen.hpp"
@@ -214,6 +215,36 @@ TEST(ScreenPixels, PaintingThatWouldLeaveTheTargetPaintsNothing) {
     narrow_pitch.pitch_pixels = 1279;
     EXPECT_FALSE(paint_scaled(screen, colours, whole, 2, 0, 0, narrow_pitch))
         << "rows closer together than the target is wide";
+}
+
+}  // namespace
+}  // namespace rivo
+
+namespace rivo {
+namespace {
+
+TEST(ScreenPixels, ASmallChangeIsSentAsItsRectangleALargeOneAsItsRows) {
+    const std::vector<RowSpan> rows = {
+        {10, 4, 9},     {11, 4, 9}, {12, 4, 9},  // one rectangle of three rows
+        {13, 4, 8},                              // other columns
+        {15, 4, 8},                              // not the next row
+        {16, 600, 630},
+    };
+    const PixelRect changed{4, 10, 630, 16};
+    const auto as_text = [](const std::vector<PixelRect>& rects) {
+        std::string text;
+        for (const PixelRect& r : rects) {
+            text += std::to_string(r.left_x) + "," + std::to_string(r.top_y) + "-" +
+                    std::to_string(r.right_x) + "," + std::to_string(r.bottom_y) + " ";
+        }
+        return text;
+    };
+    EXPECT_EQ(as_text(rectangles_to_send(changed, rows, 0)),
+              "4,10-9,12 4,13-8,13 4,15-8,15 600,16-630,16 ");
+    EXPECT_EQ(as_text(rectangles_to_send(changed, rows, 627 * 7)), "4,10-630,16 ")
+        << "no larger than the limit: the rectangle";
+    EXPECT_EQ(as_text(rectangles_to_send(changed, {}, 0)), "4,10-630,16 ")
+        << "no rows named (a whole redraw): the rectangle";
 }
 
 }  // namespace
