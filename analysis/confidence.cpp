@@ -27,9 +27,9 @@ double lag1_autocorrelation(const std::vector<double>& z) {
     return square > 0 ? lagged / square : kNaN;
 }
 
-// The generalized autocovariance at lag t of a power law |t|^p (p = 1, 3, 5 plain, 2 and 4
-// with a logarithm), signed so that each is conditionally positive definite. Only its shape
-// matters: every factor cancels in the degrees of freedom.
+// The generalized autocovariance at lag t of a power law |t|^p (p = 1 and 3 plain, 2 with a
+// logarithm), signed so that each is conditionally positive definite. Only its shape matters:
+// every factor cancels in the degrees of freedom.
 double power_law_covariance(double t, int power) {
     const double a = std::fabs(t);
     if (a == 0) return 0;
@@ -38,44 +38,51 @@ double power_law_covariance(double t, int power) {
             return -a;
         case 2:
             return a * a * std::log(a);
-        case 3:
-            return a * a * a;
-        case 4:
-            return -a * a * a * a * std::log(a);
         default:
-            return -a * a * a * a * a;
+            return a * a * a;
     }
 }
 
-// The generalized autocovariance of the phase samples, k samples apart, at averaging factor m
-// (time in units of tau, a sample every 1/m). The frequency noises have a continuous phase,
-// sampled at points: the power law of the phase itself, |t|^(1 - alpha). The phase noises have
-// none to sample; their samples are the phase averaged over one sample period, whose running
-// integral has the power law |t|^(3 - alpha) (for white PM this is exactly one independent
-// value per sample).
-double phase_covariance(long long k, std::size_t m, int alpha) {
-    const double step = 1.0 / static_cast<double>(m);
-    const double t = static_cast<double>(k) * step;
-    if (alpha <= 0) return power_law_covariance(t, 1 - alpha);
-    const int power = 3 - alpha;
-    return (2 * power_law_covariance(t, power) - power_law_covariance(t - step, power) -
-            power_law_covariance(t + step, power)) /
-           (step * step);
+// The generalized autocovariance of the phase samples 0 ... last samples apart. The frequency
+// noises have a continuous phase, sampled at points: the power law of the phase itself,
+// |k|^(1 - alpha). White PM is one independent value per sample. Flicker PM is the discrete
+// fractional noise that simulations of it make (white noise through the filter
+// h_k = h_(k-1) (k - 1/2) / k): its increments have the covariance 1 / (1 - 4 k^2), and the
+// phase's follows from Var(x_k - x_0) = -2 G(k). Lags are counted in samples, not in tau: a
+// change of unit scales a power law and adds a polynomial of degree below four, and the
+// estimators' differences take the one out of the degrees of freedom and annihilate the other.
+std::vector<long double> phase_covariances(long long last, int alpha) {
+    std::vector<long double> g(static_cast<std::size_t>(last + 1), 0.0L);
+    if (alpha == static_cast<int>(Noise::white_pm)) {
+        g[0] = 1;
+    } else if (alpha == static_cast<int>(Noise::flicker_pm)) {
+        long double spread = 0, increment_sum = 0;  // Var(x_k - x_0); sum of gamma(1..k)
+        for (long long k = 1; k <= last; ++k) {
+            spread += 1 + 2 * increment_sum;  // gamma(0) = 1
+            const auto kk = static_cast<long double>(k);
+            increment_sum += 1 / (1 - 4 * kk * kk);
+            g[static_cast<std::size_t>(k)] = -spread / 2;
+        }
+    } else {
+        for (long long k = 0; k <= last; ++k)
+            g[static_cast<std::size_t>(k)] =
+                power_law_covariance(static_cast<double>(k), 1 - alpha);
+    }
+    return g;
 }
 
-// An estimator's term as weights on consecutive phase samples: the d-th difference at step m,
-// and for the modified variance its sum over m consecutive starting samples.
-std::vector<double> term_weights(Estimator estimator, std::size_t m) {
-    const bool hadamard = estimator == Estimator::overlapping_hadamard;
+// The autocorrelation of an estimator's difference (1, -2, 1 or -1, 3, -3, 1), from lag -d to
+// d: a term's covariance at lag j is sum_a w[a] G(j + a m).
+std::vector<double> difference_autocorrelation(int d) {
     const std::vector<double> difference =
-        hadamard ? std::vector<double>{-1, 3, -3, 1} : std::vector<double>{1, -2, 1};
-    const std::size_t d = difference.size() - 1;
-    const std::size_t averaged = estimator == Estimator::modified_allan ? m : 1;
-    std::vector<double> weights(d * m + averaged, 0.0);
-    for (std::size_t start = 0; start < averaged; ++start) {
-        for (std::size_t i = 0; i <= d; ++i) weights[start + i * m] += difference[i];
+        d == 3 ? std::vector<double>{-1, 3, -3, 1} : std::vector<double>{1, -2, 1};
+    std::vector<double> w(static_cast<std::size_t>(2 * d + 1), 0.0);
+    for (int a = 0; a <= d; ++a) {
+        for (int b = 0; b <= d; ++b)
+            w[static_cast<std::size_t>(a - b + d)] +=
+                difference[static_cast<std::size_t>(a)] * difference[static_cast<std::size_t>(b)];
     }
-    return weights;
+    return w;
 }
 
 // The regularized lower incomplete gamma function P(a, x).
@@ -168,45 +175,54 @@ std::optional<Noise> identify_noise(std::span<const double> x, std::size_t m) {
 
 double equivalent_dof(Estimator estimator, Noise noise, std::size_t n, std::size_t m) {
     if (m == 0) return kNaN;
-    const std::size_t length = term_weights(estimator, m).size();  // samples one term spans
-    if (n < length) return kNaN;
-    double terms = static_cast<double>(n - length + 1);  // M
-    std::size_t factor = m;
-    if (m > kLargestExactFactor) {
-        factor = kLargestExactFactor;
-        terms =
-            std::max(1.0, std::round(terms * static_cast<double>(factor) / static_cast<double>(m)));
-    }
-    const std::vector<double> h = term_weights(estimator, factor);
-    const auto span = static_cast<long long>(h.size()) - 1;
-    // The weights' autocorrelation: a term's covariance at lag j is sum_l c[l] g(j + l).
-    std::vector<double> c(static_cast<std::size_t>(2 * span + 1), 0.0);
-    for (long long a = 0; a <= span; ++a) {
-        for (long long b = 0; b <= span; ++b) {
-            c[static_cast<std::size_t>(a - b + span)] +=
-                h[static_cast<std::size_t>(a)] * h[static_cast<std::size_t>(b)];
-        }
-    }
-    // Beyond a few tau the terms' covariance has died away (at once, for white PM and FM).
     const int d = estimator == Estimator::overlapping_hadamard ? 3 : 2;
+    const bool modified = estimator == Estimator::modified_allan;
+    const std::size_t length = static_cast<std::size_t>(d) * m + (modified ? m : 1);
+    if (n < length) return kNaN;                               // samples one term spans
+    const double terms = static_cast<double>(n - length + 1);  // M
+    const auto step = static_cast<long long>(m);
+    // Beyond a few tau the terms' covariance has died away (at once for white PM, white FM
+    // and random walk FM, whose differenced covariances are polynomials there).
     const auto last_lag = static_cast<long long>(
-        std::min(terms - 1, static_cast<double>(4 * (d + 1) * static_cast<int>(factor))));
+        std::min(terms - 1, static_cast<double>(4 * (d + 1)) * static_cast<double>(m)));
+    const long long reach = d * step;  // of the difference's taps, either side
     const int alpha = static_cast<int>(noise);
-    std::vector<double> g(static_cast<std::size_t>(last_lag + 2 * span + 1));
-    for (long long k = -span; k <= last_lag + span; ++k)
-        g[static_cast<std::size_t>(k + span)] = phase_covariance(k, factor, alpha);
-    const auto covariance = [&](long long lag) {
-        double r = 0;
-        for (long long l = -span; l <= span; ++l) {
-            const double weight = c[static_cast<std::size_t>(l + span)];
-            if (weight != 0) r += weight * g[static_cast<std::size_t>(std::llabs(lag + l) + span)];
+
+    // G(k): the covariance of the samples the difference taps, k samples apart. For the
+    // modified estimator they are sums of m consecutive samples, whose covariance is the
+    // phase's weighted by the triangle m - |l|; running sums of the phase's covariance give
+    // every lag at the cost of one, so that every m is computed exactly.
+    const long long spread = modified ? step - 1 : 0;
+    const long long low = -reach - spread, high = last_lag + reach + spread;
+    const std::vector<long double> g = phase_covariances(std::max(-low, high), alpha);
+    std::vector<long double> taps(static_cast<std::size_t>(high - low + 1));
+    for (long long k = low; k <= high; ++k)
+        taps[static_cast<std::size_t>(k - low)] = g[static_cast<std::size_t>(std::llabs(k))];
+    if (modified) {
+        // Two boxes of m samples, one looking ahead and one back, make the triangle; each is
+        // a difference of running sums (long double: the power laws grow as k^5).
+        const auto box = static_cast<std::size_t>(step);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<long double> running(taps.size() + 1, 0.0L);
+            for (std::size_t i = 0; i < taps.size(); ++i) running[i + 1] = running[i] + taps[i];
+            std::vector<long double> boxed(taps.size() - box + 1);
+            for (std::size_t i = 0; i < boxed.size(); ++i) boxed[i] = running[i + box] - running[i];
+            taps = std::move(boxed);
         }
-        return r;
+    }
+    // taps[i] is now G(i - reach).
+    const std::vector<double> w = difference_autocorrelation(d);
+    const auto term_covariance = [&](long long lag) {
+        long double r = 0;
+        for (int a = -d; a <= d; ++a)
+            r += w[static_cast<std::size_t>(a + d)] *
+                 taps[static_cast<std::size_t>(lag + a * step + reach)];
+        return static_cast<double>(r);
     };
-    const double r0 = covariance(0);
+    const double r0 = term_covariance(0);
     double sum = r0 * r0;
     for (long long j = 1; j <= last_lag; ++j) {
-        const double r = covariance(j);
+        const double r = term_covariance(j);
         sum += 2 * (1 - static_cast<double>(j) / terms) * r * r;
     }
     return terms * r0 * r0 / sum;

@@ -33,10 +33,8 @@ enum class Estimator { overlapping_allan, modified_allan, overlapping_hadamard }
 // The equivalent degrees of freedom of an overlapping estimator over n phase samples at
 // averaging factor m, for the noise: 2 E[V]^2 / Var[V] with V the mean of the estimator's
 // Gaussian terms, computed from the terms' covariances under that noise (the generalized
-// autocovariance of the power-law phase, filtered by the estimator's differences). Above
-// m = kLargestExactFactor the covariances are those of that factor with the run scaled to the
-// same length in tau, which is the sum's limit as m grows.
-inline constexpr std::size_t kLargestExactFactor = 32;
+// autocovariance of the power-law phase, filtered by the estimator's differences), at every m
+// alike: no closed form and no scaling from a smaller m.
 double equivalent_dof(Estimator estimator, Noise noise, std::size_t n, std::size_t m);
 
 // The value x below which the chi-squared distribution with dof degrees of freedom (any

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "analysis/utc_time.hpp"
+#include "base/utc_time.hpp"
 
 namespace rivo::analysis {
 

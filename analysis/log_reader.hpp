@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/logged_report.hpp"
-#include "analysis/utc_time.hpp"
+#include "base/utc_time.hpp"
 
 // The data log read back: bytes in any chunks (or one line at a time), one file after another,
 // columns found by name in each header row, so that a log written by a later monitor with more

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "receiver/lock_states.hpp"
+
 namespace rivo::analysis {
 
 // One status report as the data log keeps it: what the analysis reads of a row.
@@ -18,12 +20,10 @@ struct LoggedReport {
     bool complete = true;  // the buffer held a whole status screen; otherwise not data
 };
 
-inline constexpr int kLockedCode = 4;
-inline constexpr int kHighestLockCode = 4;
-
-// "LOCKED", "RECOVER", "HOLD", "PWR UP", "WAIT", as the panel words them.
-const char* lock_word(int lock_code);
-// The same as a JSON key: "locked", "recover", "hold", "power_up", "wait".
-const char* lock_key(int lock_code);
+// The lock codes and their words are the receiver profile's.
+using receiver::kHighestLockCode;
+using receiver::kLockedCode;
+using receiver::lock_key;
+using receiver::lock_word;
 
 }  // namespace rivo::analysis

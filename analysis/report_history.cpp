@@ -29,8 +29,9 @@ void ReportHistory::add(const LoggedReport& r) {
         ++incomplete_;
         return;
     }
+    const LockStep step = tracker_.add(r);
     extend_runs(r);
-    follow_holdovers(r);
+    follow_holdovers(r, step);
     follow_lock(r);
     previous_ = r;
     have_previous_ = true;
@@ -59,7 +60,7 @@ void ReportHistory::extend_runs(const LoggedReport& r) {
     phase_s_.push_back(r.pps_offset_ns * 1e-9);
 }
 
-void ReportHistory::follow_holdovers(const LoggedReport& r) {
+void ReportHistory::follow_holdovers(const LoggedReport& r, const LockStep& step) {
     // The half hour after each relock: the largest offset seen in it. A report from before the
     // relock (the host clock stepped back) is not in it.
     std::erase_if(watching_, [&](std::size_t i) {
@@ -72,36 +73,16 @@ void ReportHistory::follow_holdovers(const LoggedReport& r) {
         }
         return false;
     });
-    const bool locked = r.lock_code == kLockedCode;
-    Holdover* open = !holdovers_.empty() && holdovers_.back().open ? &holdovers_.back() : nullptr;
-    if (locked) {
-        if (open) {
-            open->open = false;
-            open->end_utc_s = r.host_utc_s;
-            open->pps_after_ns = r.pps_offset_ns;
-            open->pps_max_after_ns = std::fabs(r.pps_offset_ns);
-            open->after_window_s = 0;
-            watching_.push_back(holdovers_.size() - 1);
-        }
-        locked_once_ = true;
-        return;
-    }
-    if (!locked_once_) return;
-    if (!open) {
-        holdovers_.push_back(Holdover{r.host_utc_s, r.host_utc_s, true, {}, r.efc, r.efc});
-        open = &holdovers_.back();
-    }
-    if (open->states.empty() || open->states.back() != r.lock_code)
-        open->states.push_back(r.lock_code);
-    open->end_utc_s = std::max(open->end_utc_s, r.host_utc_s);
-    open->efc_exit = r.efc;
+    if (step.holdover_began) holdovers_.push_back(tracker_.holdover());
+    if (tracker_.in_holdover() || step.relocked) holdovers_.back() = tracker_.holdover();
+    if (step.relocked) watching_.push_back(holdovers_.size() - 1);
 }
 
 void ReportHistory::follow_lock(const LoggedReport& r) {
     const double period_s = r.update_interval_s / 2;
     lock_.seconds_by_state[static_cast<std::size_t>(r.lock_code)] += period_s;
     const bool locked = r.lock_code == kLockedCode;
-    if (have_previous_ && previous_.lock_code == kLockedCode && !locked) ++lock_.losses;
+    lock_.losses = tracker_.losses();
     if (!locked) {
         in_lock_ = false;
         return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/lock_tracker.hpp"
 #include "analysis/logged_report.hpp"
 
 // What a series of reports tells, gathered report by report in one pass: the runs stability is
@@ -21,19 +22,6 @@ struct Run {
     double update_interval_s = 0;
     std::size_t first_sample = 0;  // where its phase starts in ReportHistory::phase_s()
     double tau0_s() const { return update_interval_s / 2; }
-};
-
-// After the first lock: a stretch of complete reports not locked.
-struct Holdover {
-    double start_utc_s = 0;
-    double end_utc_s = 0;  // the first locked report after it; while open, the last report
-    bool open = true;
-    std::vector<int> states;             // lock codes passed through, in order, each change once
-    double efc_entry = 0, efc_exit = 0;  // at its first and its last report
-    double pps_after_ns = 0;             // at the first locked report after it
-    double pps_max_after_ns = 0;         // largest |offset| within kAfterRelock_s of that report
-    double after_window_s = 0;           // how much of that window the reports cover
-    double duration_s() const { return end_utc_s - start_utc_s; }
 };
 
 struct LockSummary {
@@ -61,7 +49,7 @@ class ReportHistory {
 
   private:
     void extend_runs(const LoggedReport& r);
-    void follow_holdovers(const LoggedReport& r);
+    void follow_holdovers(const LoggedReport& r, const LockStep& step);
     void follow_lock(const LoggedReport& r);
 
     std::vector<Run> runs_;
@@ -69,7 +57,7 @@ class ReportHistory {
     bool in_run_ = false;
     std::vector<Holdover> holdovers_;
     std::vector<std::size_t> watching_;  // holdovers whose half hour after relock is still on
-    bool locked_once_ = false;
+    LockTracker tracker_{true};          // a log read back may begin in holdover
     LockSummary lock_;
     bool have_previous_ = false;
     LoggedReport previous_;

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "analysis/deviations.hpp"
+#include "analysis/time_interval_error.hpp"
+#include "analysis/total_deviation.hpp"
 
 namespace rivo::analysis {
 
@@ -39,53 +41,73 @@ StabilityDocument stability_document(const ReportHistory& history,
     doc.reports = history.reports();
     doc.incomplete_reports = history.incomplete_reports();
     doc.tau0_s = kNaN;
-    if (doc.runs.empty()) {
-        doc.note = "no run: no stretch of complete, locked reports";
-        if (request.run)
-            doc.error = "there is no run " + std::to_string(*request.run) + ": no run at all";
+    std::vector<long long> sizes;
+    for (const Run& run : doc.runs) sizes.push_back(run.reports);
+    const std::optional<std::size_t> chosen = chosen_run(sizes, request, doc);
+    if (!chosen) {
+        if (doc.runs.empty()) doc.note = "no run: no stretch of complete, locked reports";
         return doc;
     }
-    std::size_t index = 0;
-    if (request.run) {
-        if (*request.run < 1 || *request.run > doc.runs.size()) {
-            doc.error = "there is no run " + std::to_string(*request.run) + ": the runs are 1 to " +
-                        std::to_string(doc.runs.size());
-            return doc;
-        }
-        index = *request.run - 1;
-    } else {
-        for (std::size_t i = 1; i < doc.runs.size(); ++i) {
-            if (doc.runs[i].reports > doc.runs[index].reports) index = i;
-        }
-    }
-    doc.run = index + 1;
+    const std::size_t index = *chosen;
     const Run& run = doc.runs[index];
     doc.tau0_s = run.tau0_s();
-    const PhaseSeries series(history.phase_s(run), run.tau0_s());
-    const std::size_t n = series.size();
+    const std::span<const double> phase = history.phase_s(run);
+    doc.deviations = deviation_rows(phase, run.tau0_s(), request.multiples, doc.multiples_too_long);
+    if (doc.deviations.empty()) {
+        doc.note = "run " + std::to_string(index + 1) +
+                   " is too short for any tau: " + std::to_string(phase.size()) + " reports";
+    }
+    return doc;
+}
 
+std::optional<std::size_t> chosen_run(const std::vector<long long>& sizes,
+                                      const StabilityRequest& request, StabilityDocument& doc) {
+    if (sizes.empty()) {
+        if (request.run)
+            doc.error = "there is no run " + std::to_string(*request.run) + ": no run at all";
+        return {};
+    }
+    if (request.run) {
+        if (*request.run < 1 || *request.run > sizes.size()) {
+            doc.error = "there is no run " + std::to_string(*request.run) + ": the runs are 1 to " +
+                        std::to_string(sizes.size());
+            return {};
+        }
+        doc.run = *request.run;
+        return *request.run - 1;
+    }
+    std::size_t index = 0;
+    for (std::size_t i = 1; i < sizes.size(); ++i) {
+        if (sizes[i] > sizes[index]) index = i;
+    }
+    doc.run = index + 1;
+    return index;
+}
+
+std::vector<DeviationRow> deviation_rows(std::span<const double> phase_s, double tau0_s,
+                                         const std::vector<std::size_t>& requested,
+                                         std::vector<std::size_t>& too_long) {
+    const PhaseSeries series(phase_s, tau0_s);
+    const std::size_t n = series.size();
     std::vector<std::size_t> multiples;
-    if (request.multiples.empty()) {
+    if (requested.empty()) {
         multiples = octave_multiples(n);
     } else {
-        for (const std::size_t m : request.multiples) {
+        too_long.clear();
+        for (const std::size_t m : requested) {
             if (m >= 1 && n >= 3 * m + 1) {
                 multiples.push_back(m);
             } else {
-                doc.multiples_too_long.push_back(m);
+                too_long.push_back(m);
             }
         }
     }
-    if (multiples.empty()) {
-        doc.note = "run " + std::to_string(index + 1) +
-                   " is too short for any tau: " + std::to_string(n) + " reports";
-        return doc;
-    }
+    std::vector<DeviationRow> rows;
     std::optional<Noise> last_noise;
     for (const std::size_t m : multiples) {
         DeviationRow row;
         row.m = m;
-        row.tau_s = static_cast<double>(m) * run.tau0_s();
+        row.tau_s = static_cast<double>(m) * tau0_s;
         const std::optional<Noise> noise = identify_noise(series.phase(), m);
         row.noise_identified = noise.has_value();
         row.noise = noise ? *noise : last_noise.value_or(Noise::white_fm);
@@ -98,9 +120,13 @@ StabilityDocument stability_document(const ReportHistory& history,
         row.mdev = with_interval(series.mdev(m), modified_dof);
         row.tdev = with_interval(series.tdev(m), modified_dof);
         row.hdev = with_interval(series.hdev(m), hadamard_dof);
-        doc.deviations.push_back(row);
+        row.totdev = with_interval(total_deviation(series.phase(), tau0_s, m),
+                                   total_deviation_dof(row.noise, n, m, allan_dof));
+        row.mtie_s = maximum_time_interval_error(series.phase(), m);
+        row.tie_rms_s = time_interval_error_rms(series.phase(), m);
+        rows.push_back(row);
     }
-    return doc;
+    return rows;
 }
 
 }  // namespace rivo::analysis

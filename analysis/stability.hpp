@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "analysis/confidence.hpp"
+#include "analysis/counter_data.hpp"
 #include "analysis/log_reader.hpp"
 #include "analysis/report_history.hpp"
 
@@ -39,12 +41,29 @@ struct DeviationRow {
     std::size_t m = 0;
     double tau_s = 0;
     DeviationValue adev, mdev, tdev, hdev;  // fractional frequency; tdev in seconds
+    DeviationValue totdev;                  // the total deviation, fractional frequency
+    double mtie_s = 0, tie_rms_s = 0;       // over tau; NaN where the run is too short
     Noise noise = Noise::white_fm;
     bool noise_identified = false;  // false: taken from the tau before, or white FM assumed
 };
 
+// With a counter's data and the receiver's log: the deviations of the longest run in one of
+// the receiver's stretches.
+struct StretchDeviations {
+    Stretch stretch = Stretch::unknown;
+    std::size_t run = 0;  // counting from 1
+    std::vector<DeviationRow> deviations;
+};
+
 struct StabilityDocument {
+    // What the phase is: the log's 1PPS offsets (source "log"), or a counter's readings
+    // ("phase", "frequency"), whose runs have no update interval (NaN) and are of readings.
+    std::string source = "log";
+    std::string measures = kWhatIsMeasured;
     std::vector<Run> runs;
+    std::vector<Stretch> run_stretches;  // a counter's runs with a log: the receiver's stretch
+    std::vector<StretchDeviations> stretches;
+    long long missing_readings = 0;  // a counter's: blank, nan or unreadable lines
     std::optional<std::size_t> run;  // the one the table is of, counting from 1
     double tau0_s = 0;               // of that run; NaN without one
     std::vector<DeviationRow> deviations;
@@ -59,6 +78,22 @@ struct StabilityDocument {
 };
 
 StabilityDocument stability_document(const ReportHistory& history, const StabilityRequest& request);
+
+// The same for a counter's data, with the receiver's log beside it when one is given: its
+// holdovers and lock summary, and the deviations of the locked and the holdover stretches.
+StabilityDocument counter_stability_document(const CounterSeries& counter, const ReportHistory* log,
+                                             const StabilityRequest& request);
+
+// The run a request names (counting from 1), or else the one whose size is largest, as an
+// index; none, with doc.error and doc.note said, when there is no such run.
+std::optional<std::size_t> chosen_run(const std::vector<long long>& sizes,
+                                      const StabilityRequest& request, StabilityDocument& doc);
+
+// The inside of a deviation table: the rows of one run's phase at the multiples asked for
+// (none: 1, 2, 4, ... while the run spans four tau); those too long for it are listed apart.
+std::vector<DeviationRow> deviation_rows(std::span<const double> phase_s, double tau0_s,
+                                         const std::vector<std::size_t>& requested,
+                                         std::vector<std::size_t>& too_long);
 
 // The document as JSON, times in ISO 8601 UTC with milliseconds as the data log writes them.
 std::string stability_json(const StabilityDocument& document);

@@ -1,5 +1,7 @@
 // rivo-monitor: the status monitor on the real host services. Without options it reads
 // RIVO.SET in the current folder and writes nothing; see --help and rivo-monitor(1).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,13 +11,16 @@
 
 #include "app/options.hpp"
 #include "app/outputs.hpp"
+#include "base/command_line.hpp"
 #include "context/monitor.hpp"
 #include "core/monitor_program.hpp"
-#include "host/command_line.hpp"
 #include "host/device_string.hpp"
 #include "host/platform/headless_console.hpp"
+#include "host/platform/journal_stream.hpp"
 #include "host/platform/sdl_console.hpp"
+#include "host/platform/spawned_commands.hpp"
 #include "host/platform/startup_stop_signals.hpp"
+#include "host/platform/stop_signals.hpp"
 #include "host/platform/system_clock.hpp"
 #include "host/platform/system_files.hpp"
 #include "host/platform/termios_serial_line.hpp"
@@ -48,6 +53,26 @@ int main(int argc, char** argv) {
         console = std::move(window);
     }
     rivo::TermiosSerialLine serial;
+    // The notify command is checked before anything opens: one that cannot run is refused now,
+    // not at the first lock lost.
+    std::unique_ptr<rivo::SpawnedCommands> commands;
+    rivo::EventServices event_services;
+    event_services.journal_priorities = rivo::standard_error_is_journal();
+    if (!options.on_event.empty()) {
+        std::string why;
+        if (!rivo::is_executable_file(options.on_event, why)) {
+            std::cerr << "rivo-monitor: --on-event " << why << '\n';
+            return 1;
+        }
+        const bool priorities = event_services.journal_priorities;
+        commands = std::make_unique<rivo::SpawnedCommands>(
+            [priorities](int priority, const std::string& line) {
+                const std::string text = rivo::notify::priority_line(priority, line, priorities);
+                // One write for the whole line, so it never mixes with the monitor's own.
+                [[maybe_unused]] const auto n = ::write(2, text.data(), text.size());
+            });
+        event_services.commands = commands.get();
+    }
     std::optional<rivo::MonitorOutputs> outputs;
     try {
         {
@@ -56,9 +81,11 @@ int main(int argc, char** argv) {
             // signals); so does one that came while the files opened, once they are given
             // back.
             std::optional<rivo::StartupStopSignals> stop_signals;
-            if (!options.log_path.empty() || !options.record_path.empty()) stop_signals.emplace();
-            outputs.emplace(options, serial, clock, std::cerr,
-                            &rivo::StartupStopSignals::requested);
+            if (!options.log_path.empty() || !options.record_path.empty() ||
+                !options.events_path.empty())
+                stop_signals.emplace();
+            outputs.emplace(options, serial, clock, std::cerr, &rivo::StartupStopSignals::requested,
+                            event_services);
         }
         if (rivo::StartupStopSignals::requested()) return 0;
     } catch (const rivo::outputs::StoppedWhileOpening&) {
@@ -77,19 +104,22 @@ int main(int argc, char** argv) {
                     files,
                     options.settings_path,
                     rivo::settings_given(options)};
-    if (options.headless) {
-        host.line_opened = [&options](const rivo::State& s) {
-            const rivo::SerialDevice device =
-                rivo::parse_device_string(rivo::serial_device_string(s));
+    host.line_opened = [&options, &outputs](const rivo::State& s) {
+        const rivo::SerialDevice device = rivo::parse_device_string(rivo::serial_device_string(s));
+        if (options.headless) {
             std::cerr << "rivo-monitor: "
                       << rivo::headless_start_line(options, device.path, device.speed_bps,
                                                    s.update_interval)
                       << '\n';
-        };
-    }
+        }
+        outputs->line_opened(device.path, s.update_interval);
+    };
     rivo::Monitor monitor(host);
     outputs->register_in(monitor);
     const int status = rivo::run_monitor(monitor, std::cerr);
+    outputs->stopping(rivo::StopSignals::requested() ? "SIGINT or SIGTERM"
+                      : options.headless             ? "stopped"
+                                                     : "ESC or the window closed");
     // A client may hold one of the view's threads for up to a timeout; the program does not
     // wait for it: it ends at once, without the destructors the thread could still be using.
     if (!outputs->stop_within(0.5)) std::_Exit(status);

@@ -1,13 +1,14 @@
 #include "app/options.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "host/command_line.hpp"
+#include "base/command_line.hpp"
+#include "base/failure.hpp"
+#include "base/text.hpp"
 #include "host/device_string.hpp"
-#include "host/failure.hpp"
-#include "host/text.hpp"
 
 namespace rivo {
 
@@ -92,7 +93,7 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
          "[ADDRESS:]PORT; ADDRESS is 127.0.0.1 when left out",
          [&o](const std::string& value) -> std::string {
              std::string why;
-             o.http = outputs::parse_http_address(value, why);
+             o.http = http::parse_http_address(value, why);
              return o.http ? "" : invalid_argument(value, "--http") + ": " + why;
          }},
         {"--snapshot", "FILE", "replace FILE with a PNG of the picture after each status report",
@@ -109,6 +110,73 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
                         ": give whole days from 1 to 366";
              o.history_days = days;
              o.history_days_named = true;
+             return "";
+         }},
+        {"--name", "NAME",
+         "the receiver's name in events, MQTT topics and page titles; the port's last path "
+         "part when left out",
+         [&o](const std::string& value) -> std::string {
+             // It becomes a topic level and part of file and device names: one level, no
+             // wildcards, nothing unprintable.
+             const bool printable = std::all_of(value.begin(), value.end(), [](char c) {
+                 return static_cast<unsigned char>(c) > ' ' && c != 0x7f;
+             });
+             if (value.empty() || value.size() > 64 || !printable ||
+                 value.find_first_of("/+#\"") != std::string::npos)
+                 return invalid_argument(value, "--name") +
+                        ": give 1 to 64 printable characters without spaces, /, +, # or quotes";
+             o.name = value;
+             return "";
+         }},
+        {"--events", "FILE",
+         "append one JSON line per event (lock lost and regained, receiver silent, port gone, "
+         "thresholds) to FILE (- for standard output)",
+         non_empty_into(o.events_path, "--events needs a file name")},
+        {"--on-event", "COMMAND",
+         "run COMMAND (a path, no shell) for each event, with the message as its argument and "
+         "the event in RIVO_* environment variables; one at a time, killed after 60 s",
+         non_empty_into(o.on_event, "--on-event needs a command's path")},
+        {"--notify-after", "SECONDS",
+         "run --on-event's command for trouble only once it has lasted SECONDS (a shorter blip "
+         "is still written to standard error and --events); 0 when left out",
+         [&o](const std::string& value) -> std::string {
+             const auto seconds = seconds_value(value, 0, 86400);
+             if (!seconds)
+                 return invalid_argument(value, "--notify-after") +
+                        ": give seconds from 0 to 86400";
+             o.notify_after_s = *seconds;
+             return "";
+         }},
+        {"--silent-after", "SECONDS",
+         "an event when no whole status report came for SECONDS; three status periods, at "
+         "least 60 s, when left out",
+         [&o](const std::string& value) -> std::string {
+             o.silent_after_s = seconds_value(value, 1, 86400);
+             if (!o.silent_after_s)
+                 return invalid_argument(value, "--silent-after") +
+                        ": give seconds from 1 to 86400";
+             return "";
+         }},
+        {"--alarm-pps", "NS",
+         "an event when the smoothed 1PPS offset is beyond NS nanoseconds for three reports in "
+         "a row, and when it is back below 0.8 NS",
+         [&o](const std::string& value) -> std::string {
+             o.alarm_pps_ns = seconds_value(value, 0.001, 1e9);
+             if (!o.alarm_pps_ns)
+                 return invalid_argument(value, "--alarm-pps") +
+                        ": give nanoseconds above 0, at most 1000000000";
+             return "";
+         }},
+        {"--alarm-satellites", "N",
+         "an event when fewer than N satellites are tracked while locked, and when N are again",
+         [&o](const std::string& value) -> std::string {
+             const bool digits = !value.empty() && value.size() <= 2 &&
+                                 value.find_first_not_of("0123456789") == std::string::npos;
+             const int count = digits ? std::stoi(value) : 0;
+             if (count < 1 || count > 99)
+                 return invalid_argument(value, "--alarm-satellites") +
+                        ": give a whole number from 1 to 99";
+             o.alarm_satellites = count;
              return "";
          }},
     };
@@ -131,6 +199,40 @@ std::string seconds_text(double seconds) {
 }
 
 }  // namespace
+
+bool wants_events(const MonitorOptions& options) {
+    return options.headless || !options.events_path.empty() || !options.on_event.empty() ||
+           options.http.has_value();
+}
+
+std::string options_summary(const MonitorOptions& options) {
+    std::vector<std::string> parts;
+    if (options.headless) parts.push_back("headless");
+    if (!options.log_path.empty()) parts.push_back("log " + options.log_path);
+    if (!options.record_path.empty()) parts.push_back("record " + options.record_path);
+    if (options.http)
+        parts.push_back("http " + http::url_authority(options.http->host, options.http->port));
+    if (!options.snapshot_path.empty()) parts.push_back("snapshot " + options.snapshot_path);
+    if (!options.events_path.empty()) parts.push_back("events " + options.events_path);
+    if (!options.on_event.empty()) parts.push_back("on-event " + options.on_event);
+    if (options.notify_after_s > 0)
+        parts.push_back("notify-after " + seconds_text(options.notify_after_s) + " s");
+    if (options.alarm_pps_ns)
+        parts.push_back("alarm-pps " + seconds_text(*options.alarm_pps_ns) + " ns");
+    if (options.alarm_satellites)
+        parts.push_back("alarm-satellites " + std::to_string(*options.alarm_satellites));
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
+std::string receiver_name(const MonitorOptions& options, const std::string& port_device) {
+    if (options.name) return *options.name;
+    const std::size_t slash = port_device.find_last_of('/');
+    const std::string last =
+        slash == std::string::npos ? port_device : port_device.substr(slash + 1);
+    return last.empty() ? "receiver" : last;
+}
 
 const char* monitor_version() {
     return RIVO_VERSION;
@@ -181,9 +283,15 @@ std::string headless_start_line(const MonitorOptions& options, const std::string
         outputs.push_back(options.http->port == 0
                               ? std::string("HTTP view on a free port (its address above)")
                               : "HTTP view on " +
-                                    outputs::url_authority(options.http->host, options.http->port));
+                                    http::url_authority(options.http->host, options.http->port));
     }
     if (!options.snapshot_path.empty()) outputs.push_back("snapshot " + options.snapshot_path);
+    if (!options.events_path.empty()) {
+        outputs.push_back("events " + (options.events_path == "-"
+                                           ? std::string("on standard output")
+                                           : options.events_path));
+    }
+    if (!options.on_event.empty()) outputs.push_back("event command " + options.on_event);
     if (outputs.empty()) {
         return line +
                "; nothing will be shown or written: add --http [ADDRESS:]PORT to see the picture "

@@ -4,28 +4,31 @@
 #include <csignal>
 #include <ostream>
 
-#include "outputs/history_routes.hpp"
 #include "outputs/reopen_signal.hpp"
+#include "web/event_routes.hpp"
+#include "web/history_routes.hpp"
 
 namespace rivo {
 
 MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, Clock& clock,
                                std::ostream& errors,
-                               const outputs::LineWriter::StopCheck& stop_requested)
-    : real_(real) {
+                               const outputs::LineWriter::StopCheck& stop_requested,
+                               EventServices services)
+    : options_(options), real_(real), clock_(clock) {
     // The log's length is noted before this monitor appends to it: what lies before it is the
     // past the history reads in.
     const bool log_file = !options.log_path.empty() && options.log_path != "-";
     if (options.http) {
-        history_ = std::make_unique<outputs::HistoryStore>(options.history_days * 86400.0);
+        history_ = std::make_unique<web::HistoryStore>(options.history_days * 86400.0);
         if (log_file)
-            history_loader_ = std::make_unique<outputs::HistoryLoader>(options.log_path, *history_);
+            history_loader_ = std::make_unique<web::HistoryLoader>(options.log_path, *history_);
     }
     // Only a file can be reopened; standard output alone leaves SIGHUP its default action.
     // Taken before the files open, so that a SIGHUP while a FIFO waits for its reader does not
     // end the monitor.
     const auto reopenable = [](const std::string& path) { return !path.empty() && path != "-"; };
-    if (reopenable(options.log_path) || reopenable(options.record_path)) {
+    if (reopenable(options.log_path) || reopenable(options.record_path) ||
+        reopenable(options.events_path)) {
         outputs::reopen_files_on_hangup();
     }
     if (!options.log_path.empty()) {
@@ -44,7 +47,8 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     // default action would be. Without an option that writes, SIGPIPE keeps that default.
     // A file grown to the size limit (ulimit -f) fails its write the same way, instead of
     // SIGXFSZ's default action ending the monitor.
-    if (log_file_ || record_file_) {
+    if (wants_events(options)) make_events(errors, stop_requested, services);
+    if (log_file_ || record_file_ || events_writer_) {
         std::signal(SIGPIPE, SIG_IGN);
         std::signal(SIGXFSZ, SIG_IGN);
     }
@@ -54,10 +58,10 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
         snapshot_file_->check_writable();
     }
     if (options.http) {
-        store_ = std::make_unique<outputs::SnapshotStore>();
-        history_output_ = std::make_unique<outputs::HistoryOutput>(*history_);
-        const outputs::HistoryLoader* loader = history_loader_.get();
-        stability_ = std::make_unique<outputs::StabilityView>(
+        store_ = std::make_unique<web::SnapshotStore>();
+        history_output_ = std::make_unique<web::HistoryOutput>(*history_);
+        const web::HistoryLoader* loader = history_loader_.get();
+        stability_ = std::make_unique<web::StabilityView>(
             *history_,
             [] {
                 return std::chrono::duration<double>(
@@ -67,14 +71,29 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
             [loader](analysis::StabilityDocument& doc) {
                 if (loader) loader->note_unreadable(doc);
             });
-        auto routes = outputs::view_routes(*store_, real, monitor_version());
-        outputs::add_history_routes(routes, *history_, *history_output_, *stability_,
-                                    outputs::kChartLibraryFolder);
-        server_ = std::make_unique<outputs::HttpServer>(std::move(routes), errors,
-                                                        outputs::HttpServer::Limits{});
+        if (event_store_) {
+            // The past's events, from the same rows the history reads in, before the loader
+            // starts; they are put before the live ones once all are read.
+            if (history_loader_) {
+                past_detector_ =
+                    std::make_unique<analysis::EventDetector>(event_rules(), past_events_);
+                history_loader_->also_read(
+                    [this](const analysis::LoggedReport& r) { past_detector_->add_report(r, 0); },
+                    [this] { event_store_->add_past(std::move(past_events_.events)); });
+            }
+        }
+        const web::EventStore* named = event_store_.get();
+        auto routes = web::view_routes(*store_, real, monitor_version(), [named] {
+            return named != nullptr ? named->receiver() : std::string();
+        });
+        if (event_store_) web::add_event_routes(routes, *event_store_);
+        web::add_history_routes(routes, *history_, *history_output_, *stability_,
+                                web::kChartLibraryFolder);
+        server_ = std::make_unique<http::HttpServer>(std::move(routes), errors,
+                                                     http::HttpServer::Limits{});
         server_->start(*options.http);
         errors << "rivo-monitor: HTTP view at http://"
-               << outputs::url_authority(options.http->host, server_->port()) << "/\n";
+               << http::url_authority(options.http->host, server_->port()) << "/\n";
         if (history_loader_) {
             history_loader_->start();
         } else {
@@ -82,8 +101,68 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
         }
     }
     if (snapshot_file_ || store_) {
-        snapshots_ = std::make_unique<outputs::SnapshotOutput>(store_.get(), snapshot_file_.get());
+        snapshots_ = std::make_unique<web::SnapshotOutput>(store_.get(), snapshot_file_.get());
     }
+}
+
+analysis::EventRules MonitorOutputs::event_rules() const {
+    analysis::EventRules rules;
+    // The name the command line gives, or the port's; the port's device is known once open.
+    rules.receiver = receiver_name(options_, options_.port.value_or(""));
+    // Until the port is open and the update interval known: the least default.
+    rules.silent_after_s = options_.silent_after_s.value_or(analysis::default_silent_after_s(0));
+    rules.alarm_pps_ns = options_.alarm_pps_ns;
+    rules.alarm_satellites = options_.alarm_satellites;
+    return rules;
+}
+
+void MonitorOutputs::make_events(std::ostream& errors,
+                                 const outputs::LineWriter::StopCheck& stop_requested,
+                                 EventServices services) {
+    events_ = std::make_unique<notify::MonitorEvents>(event_rules(), options_.notify_after_s, real_,
+                                                      clock_);
+    const bool priorities = services.journal_priorities;
+    const notify::LineSink say = [&errors, priorities](int priority, const std::string& line) {
+        errors << notify::priority_line(priority, line, priorities) << std::flush;
+    };
+    if (options_.headless) {
+        journal_ = std::make_unique<notify::JournalLines>(say);
+        events_->router().add_immediate(*journal_);
+    }
+    if (!options_.events_path.empty()) {
+        events_writer_ = std::make_unique<outputs::LineWriter>(options_.events_path, "events file",
+                                                               errors, stop_requested);
+        events_file_ = std::make_unique<outputs::EventsFile>(*events_writer_, "receiver");
+        events_->router().add_immediate(*events_file_);
+    }
+    if (options_.http) {
+        event_store_ = std::make_unique<web::EventStore>(options_.history_days * 86400.0);
+        event_store_->name_receiver(receiver_name(options_, options_.port.value_or("")));
+        events_->router().add_immediate(*event_store_);
+    }
+    if (!options_.on_event.empty()) {
+        if (services.commands == nullptr)
+            throw std::runtime_error("--on-event: no way to run commands here");
+        notify_command_ = std::make_unique<notify::NotifyCommand>(
+            *services.commands, notify::CommandContext{options_.on_event, "", ""}, say);
+        events_->router().add_held_back(*notify_command_);
+    }
+}
+
+void MonitorOutputs::line_opened(const std::string& port_device, double update_interval_s) {
+    if (!events_) return;
+    const std::string name = receiver_name(options_, port_device);
+    events_->detector().name_receiver(name, port_device);
+    events_->detector().set_silent_after(
+        options_.silent_after_s.value_or(analysis::default_silent_after_s(update_interval_s)));
+    if (events_file_) events_file_->name_receiver(name);
+    if (event_store_) event_store_->name_receiver(name);
+    if (notify_command_) notify_command_->name_receiver(name, port_device);
+    events_->detector().started(events_->now_utc_s(), monitor_version(), options_summary(options_));
+}
+
+void MonitorOutputs::stopping(const std::string& why) {
+    if (events_) events_->detector().stopping(events_->now_utc_s(), why);
 }
 
 SerialLine& MonitorOutputs::line() {
@@ -95,6 +174,10 @@ void MonitorOutputs::register_in(Monitor& monitor) {
     if (log_) monitor.outputs.push_back(log_.get());
     if (snapshots_) monitor.outputs.push_back(snapshots_.get());
     if (history_output_) monitor.outputs.push_back(history_output_.get());
+    if (events_) {
+        monitor.outputs.push_back(events_.get());
+        monitor.loop_watchers.push_back(events_.get());
+    }
 }
 
 bool MonitorOutputs::stop_within(double grace_s) {

@@ -14,7 +14,7 @@
 
 #include "context/monitor.hpp"
 #include "core/monitor_program.hpp"
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/sim_link.hpp"
 

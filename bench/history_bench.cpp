@@ -10,15 +10,15 @@
 #include <string>
 
 #include "host/screen.hpp"
-#include "outputs/history_json.hpp"
-#include "outputs/history_metrics.hpp"
-#include "outputs/history_output.hpp"
-#include "outputs/stability_view.hpp"
+#include "web/history_json.hpp"
+#include "web/history_metrics.hpp"
+#include "web/history_output.hpp"
+#include "web/stability_view.hpp"
 
 namespace {
 
-using rivo::outputs::HistoryRecord;
-using rivo::outputs::HistoryStore;
+using rivo::web::HistoryRecord;
+using rivo::web::HistoryStore;
 
 constexpr double kStart_s = 1767225600;
 constexpr int kThirtyDays = 432000;
@@ -60,10 +60,10 @@ HistoryStore& thirty_days() {
 
 void PublishReportWithThirtyDaysHeld(benchmark::State& state) {
     HistoryStore& store = thirty_days();
-    rivo::outputs::HistoryOutput output(store);
+    rivo::web::HistoryOutput output(store);
     rivo::Screen screen;
     rivo::StatusReport report;
-    report.status_code = 4;
+    report.lock_code = 4;
     report.raw_pps_ns = 10;
     report.efc_value = 19751;
     report.track_count = 8;
@@ -82,7 +82,7 @@ void PublishReportWithThirtyDaysHeld(benchmark::State& state) {
 
 void HistoryJsonThirtyDays2000Points(benchmark::State& state) {
     HistoryStore& store = thirty_days();
-    rivo::outputs::HistoryQuery query;
+    rivo::web::HistoryQuery query;
     query.points = 2000;
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -104,7 +104,7 @@ void HistoryMetricsThirtyDays(benchmark::State& state) {
 void StabilityFiguresThirtyDays(benchmark::State& state) {
     HistoryStore& store = thirty_days();
     for (auto _ : state) {
-        const auto figures = rivo::outputs::StabilityView::compute(store.view(), {});
+        const auto figures = rivo::web::StabilityView::compute(store.view(), {});
         benchmark::DoNotOptimize(figures.json.data());
     }
 }

@@ -8,9 +8,9 @@
 #include "display/status_update.hpp"
 #include "host/png_writer.hpp"
 #include "host/screen.hpp"
-#include "outputs/web_snapshot.hpp"
 #include "tests/support/display_monitor.hpp"
 #include "tests/support/status_screen_text.hpp"
+#include "web/web_snapshot.hpp"
 
 namespace {
 
@@ -45,13 +45,13 @@ void WholeSnapshot(benchmark::State& state) {
     rivo::StatusReport report;
     report.number = 1000;
     report.receiver_time = "2026-12-21 04:30:07 UTC";
-    report.status_code = 4;
+    report.lock_code = 4;
     report.status_word = " LOCKED";
     report.track_text = " 8";
     report.view_text = "11";
-    rivo::outputs::SnapshotStore store;
+    rivo::web::SnapshotStore store;
     for (auto _ : state) {
-        store.publish(rivo::outputs::make_web_snapshot(report, drawn.screen));
+        store.publish(rivo::web::make_web_snapshot(report, drawn.screen));
     }
 }
 BENCHMARK(WholeSnapshot)->Unit(benchmark::kMillisecond);

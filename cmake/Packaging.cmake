@@ -22,14 +22,18 @@ foreach(page IN LISTS rivo_man_pages)
   list(APPEND rivo_man_compressed ${compressed})
 endforeach()
 add_custom_target(rivo_man_pages ALL DEPENDS ${rivo_man_compressed})
-# A build of the programs alone (scripts/demo builds just these two) still installs whole.
+# A build of the programs alone (scripts/demo builds just these three) still installs whole.
 add_dependencies(rivo-monitor rivo_man_pages)
 add_dependencies(rivo-sim rivo_man_pages)
+add_dependencies(rivo-stats rivo_man_pages)
 install(FILES ${rivo_man_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/doc/RIVO.SET.example ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/doc/rivo-monitor.env.example ${PROJECT_SOURCE_DIR}/doc/rivo-alerts.yml
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The --on-event examples, executable where they are installed.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/doc/notify-mail.sh ${PROJECT_SOURCE_DIR}/doc/notify-webhook.sh
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The service unit template, one instance per receiver; installed, never enabled by the package.
 # Its ExecStart names the program where it is installed. The prefix is known for sure only when
 # installing (cmake --install --prefix, cpack's /usr), so the unit is written then.

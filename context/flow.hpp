@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace rivo {
 

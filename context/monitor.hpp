@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "context/flow.hpp"
+#include "context/loop_watcher.hpp"
 #include "context/report.hpp"
 #include "context/state.hpp"
 #include "host/clock.hpp"
@@ -60,6 +61,13 @@ struct Monitor {
     // Where drawn reports go besides the screen; empty unless an option asked for an output.
     std::vector<ReportOutput*> outputs;
     long long reports_drawn = 0;  // status reports drawn since start
+    // Line events (a hang-up, a failed read) seen so far, and how many had been seen when the
+    // reply buffer took its first byte: a reply with one inside it is no whole reply.
+    unsigned long long line_events = 0;
+    unsigned long long line_events_at_reply_start = 0;
+    unsigned long long hang_ups_seen = 0;
+    // What follows the line between reports; empty unless an option asked for events.
+    std::vector<LoopWatcher*> loop_watchers;
 };
 
 }  // namespace rivo

@@ -11,17 +11,17 @@ class Screen;
 // Built after the picture is complete; an output gets it by const reference and never reaches
 // back into the monitor's state.
 struct StatusReport {
-    double host_utc_s = 0;      // when the report was drawn, seconds since 1970 UTC
-    long long number = 0;       // 1 for the first report drawn since start
-    std::string receiver_time;  // the receiver's date and time text, up to its line's end
-    float status_code = 0;      // 4 locked, 3 recover, 2 hold, 1 power-up, 0 no state marked
-    std::string status_word;    // as printed after the code, e.g. " LOCKED"
-    std::string pps_text;       // the 1PPS field as the receiver sent it
-    float raw_pps_ns = 0;       // this report's 1PPS offset
-    float smoothed_pps_ns = 0;  // the smoothed offset the phase trace drew
-    std::string efc_text;       // the last EFC answer's text
-    float efc_value = 0;        // the EFC value the charts drew
-    std::string track_text, view_text;       // satellites tracked and in view, as sent
+    double host_utc_s = 0;              // when the report was drawn, seconds since 1970 UTC
+    long long number = 0;               // 1 for the first report drawn since start
+    std::string receiver_time;          // the receiver's date and time text, up to its line's end
+    int lock_code = 0;                  // receiver/lock_states.hpp: 4 locked, ... 0 no state marked
+    std::string status_word;            // as printed after the code, e.g. " LOCKED"
+    std::string pps_text;               // the 1PPS field as the receiver sent it
+    float raw_pps_ns = 0;               // this report's 1PPS offset
+    float smoothed_pps_ns = 0;          // the smoothed offset the phase trace drew
+    std::string efc_text;               // the last EFC answer's text
+    float efc_value = 0;                // the EFC value the charts drew
+    std::string track_text, view_text;  // satellites tracked and in view, as sent
     double track_count = 0, view_count = 0;  // their values, as they entered the smoothing
     float smoothed_track = 0, smoothed_view = 0;
     float update_interval_s = 0;

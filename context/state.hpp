@@ -53,6 +53,7 @@ struct State {
     float status_code = 0;
     std::string status_word;
     std::string track_text, view_text;
+    double track_count = 0, view_count = 0;  // their values, read once as they enter the smoothing
     float efc_value = 0;
 
     // Pixel blocks of the chart scroll: the clean strip captured with the frame, and scratch

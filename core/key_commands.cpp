@@ -4,7 +4,7 @@
 
 #include "display/echo_area.hpp"
 #include "host/number_entry.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 #include "link/command_sender.hpp"
 
 namespace rivo {

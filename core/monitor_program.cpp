@@ -4,12 +4,12 @@
 #include <ostream>
 #include <string>
 
+#include "base/text.hpp"
 #include "core/key_commands.hpp"
 #include "core/poll_scheduler.hpp"
 #include "core/settings_file.hpp"
 #include "display/screen_frame.hpp"
 #include "host/device_string.hpp"
-#include "host/text.hpp"
 #include "link/command_sender.hpp"
 #include "link/reply_gathering.hpp"
 #include "receiver/commands.hpp"
@@ -157,6 +157,7 @@ void main_loop(Monitor& m) {
     Console& console = m.host.console;
     for (;;) {
         gather_replies(m);
+        for (LoopWatcher* watcher : m.loop_watchers) watcher->on_pass();
         m.flow.step([&] {
             s.last_key = console.poll_key();
             // Closing the window ends the program like ESC.

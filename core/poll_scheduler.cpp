@@ -1,7 +1,7 @@
 #include "core/poll_scheduler.hpp"
 
 #include "display/chart_layout.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 #include "link/command_sender.hpp"
 #include "receiver/commands.hpp"
 

@@ -1,9 +1,9 @@
 #include "core/settings_file.hpp"
 
 #include "host/device_string.hpp"
-#include "host/failure.hpp"
-#include "host/session_text.hpp"
-#include "host/text.hpp"
+#include "base/failure.hpp"
+#include "base/session_text.hpp"
+#include "base/text.hpp"
 
 namespace rivo {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "context/monitor.hpp"
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "host/file_service.hpp"
 
 // The settings file: five fields read front to back with the rules of a hand-edited text file

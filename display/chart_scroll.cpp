@@ -1,7 +1,7 @@
 #include "display/chart_scroll.hpp"
 
 #include "display/chart_layout.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 
 namespace rivo {
 

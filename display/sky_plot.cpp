@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "display/chart_layout.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 #include "receiver/status_layout.hpp"
 
 namespace rivo {

@@ -1,7 +1,7 @@
 #include "display/tick_marks.hpp"
 
 #include "display/chart_layout.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 
 namespace rivo {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "outputs/http_request.hpp"
+#include "http/http_request.hpp"
 
-using rivo::outputs::HttpRequestReader;
+using rivo::http::HttpRequestReader;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

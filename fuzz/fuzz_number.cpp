@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "host/failure.hpp"
-#include "host/text.hpp"
+#include "base/failure.hpp"
+#include "base/text.hpp"
 
 namespace {
 

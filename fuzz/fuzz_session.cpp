@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "host/session_text.hpp"
+#include "base/session_text.hpp"
 #include "sim/session_replay.hpp"
 #include "sim/streamed_session.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "core/settings_file.hpp"
 #include "fuzz/fuzz_check.hpp"
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace {
 

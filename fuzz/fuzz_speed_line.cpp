@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "host/number_entry.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace rivo {
 

@@ -5,9 +5,9 @@
 
 #include "host/clock.hpp"
 #include "host/console.hpp"
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "host/screen.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 
 namespace rivo {
 

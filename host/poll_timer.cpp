@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace rivo {
 

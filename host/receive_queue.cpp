@@ -1,6 +1,6 @@
 #include "host/receive_queue.hpp"
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace rivo {
 

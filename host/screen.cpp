@@ -8,7 +8,7 @@
 
 #include "host/font.hpp"
 #include "host/screen_clip.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 
 namespace rivo {
 

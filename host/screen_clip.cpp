@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "host/screen.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 
 namespace rivo {
 

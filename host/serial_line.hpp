@@ -48,6 +48,9 @@ class SerialLine {
     // the line waits for it to come back; a line that cannot tell is always connected. Safe
     // to call from any thread: the HTTP view reads it without waiting for the main loop.
     virtual bool connected() const { return true; }
+    // How many times the device has gone away since the line was opened: a reply with bytes
+    // from both sides of a hang-up is no whole reply. Safe to call from any thread.
+    virtual unsigned long long hang_ups() const { return 0; }
 
     // Closes the line; closing a closed line does nothing.
     virtual void close() = 0;

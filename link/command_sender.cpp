@@ -5,7 +5,7 @@
 
 #include "display/echo_area.hpp"
 #include "display/tick_marks.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 
 namespace rivo {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.hpp"
 #include "display/status_update.hpp"
-#include "host/text.hpp"
 #include "host/trace.hpp"
 #include "receiver/commands.hpp"
 
@@ -25,9 +25,19 @@ void dispatch_if_prompt(Monitor& m, std::string_view prompt) {
     m.flow.step([&] { m.host.screen.set_colour(15); });
 }
 
-void append_to_reply(State& s, unsigned char character) {
+void append_to_reply(Monitor& m, unsigned char character) {
+    State& s = m.state;
     if (s.reply_buffer.size() >= kReplyBufferLimit) s.reply_buffer.clear();
+    if (s.reply_buffer.empty()) m.line_events_at_reply_start = m.line_events;
     s.reply_buffer.push_back(static_cast<char>(character));
+}
+
+// A hang-up since the last look is a line event: what comes after it is not the same reply.
+void note_hang_ups(Monitor& m) {
+    const unsigned long long hang_ups = m.host.serial.hang_ups();
+    if (hang_ups == m.hang_ups_seen) return;
+    m.line_events += hang_ups - m.hang_ups_seen;
+    m.hang_ups_seen = hang_ups;
 }
 
 }  // namespace
@@ -36,7 +46,7 @@ void gather_character(Monitor& m, unsigned char character) {
     State& s = m.state;
     s.received_character.assign(1, static_cast<char>(character));
     if (character != '\n') {
-        m.flow.step_without_check_point([&] { append_to_reply(s, character); });
+        m.flow.step_without_check_point([&] { append_to_reply(m, character); });
         return;
     }
     dispatch_if_prompt(m, receiver::kPrompt);
@@ -49,11 +59,16 @@ void gather_replies(Monitor& m) {
         // previous character is not stored a second time.
         bool read = false;
         unsigned char character = 0;
+        note_hang_ups(m);
         m.flow.step([&] {
             character = m.host.serial.read();
             read = true;
         });
-        if (read) gather_character(m, character);
+        if (read) {
+            gather_character(m, character);
+        } else {
+            ++m.line_events;
+        }
     }
 }
 

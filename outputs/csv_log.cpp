@@ -1,9 +1,9 @@
 #include "outputs/csv_log.hpp"
 
-#include <cstdio>
 #include <variant>
 
-#include "host/session_text.hpp"
+#include "base/number_text.hpp"
+#include "base/session_text.hpp"
 #include "outputs/value_table.hpp"
 
 namespace rivo::outputs {
@@ -12,11 +12,7 @@ namespace {
 
 // Nine significant digits read back to the same float; the doubles below are exact copies
 // of floats or whole counts, so the same holds for them.
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    return text;
-}
+constexpr int kDigits = 9;
 
 // One column's value as the log spells it.
 struct CsvField {
@@ -24,7 +20,7 @@ struct CsvField {
     std::string operator()(long long count) const { return std::to_string(count); }
     std::string operator()(YesNo value) const { return value.yes ? "1" : "0"; }
     std::string operator()(std::string_view text) const { return csv_text(text); }
-    std::string operator()(double value) const { return number(value); }
+    std::string operator()(double value) const { return number_text(value, kDigits); }
 };
 
 bool logged(const ReportColumn& column) {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace rivo::outputs {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/session_text.hpp"
 #include "host/clock.hpp"
 #include "host/serial_line.hpp"
-#include "host/session_text.hpp"
 #include "outputs/line_writer.hpp"
 
 namespace rivo::outputs {
@@ -31,6 +31,7 @@ class RecordingSerialLine : public SerialLine {
     }
     void close() override;
     bool connected() const override { return line_.connected(); }
+    unsigned long long hang_ups() const override { return line_.hang_ups(); }
     std::optional<double> received_at_s() const override { return line_.received_at_s(); }
 
   private:

@@ -2,11 +2,12 @@
 
 #include <array>
 
+#include "receiver/lock_states.hpp"
+
 namespace rivo::outputs {
 
 namespace {
 
-constexpr float kLockedCode = 4;
 constexpr double kNanosecondsPerSecond = 1e9;
 
 // A member of the report, as the report holds it.
@@ -31,7 +32,7 @@ constexpr std::array kColumns{
     },
     ReportColumn{
         .name = "lock_code",
-        .read = member_value<&StatusReport::status_code>,
+        .read = [](const StatusReport& r) -> ReportValue { return r.lock_code + 0LL; },
         .metric = {.name = "rivo_lock_state",
                    .help = "Lock state of the last status report: 4 locked, 3 recovering, "
                            "2 holdover, 1 power-up, 0 none shown."},
@@ -40,7 +41,7 @@ constexpr std::array kColumns{
     ReportColumn{
         .name = "locked",
         .read = [](const StatusReport& r) -> ReportValue {
-            return YesNo{r.status_code == kLockedCode};
+            return YesNo{r.lock_code == receiver::kLockedCode};
         },
         .listed = Listed::neither,
         .metric = {.name = "rivo_locked",

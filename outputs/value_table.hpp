@@ -11,7 +11,7 @@
 // (header and rows), the report in /status.json, the report's gauges in /metrics and the values
 // beside the picture on the page are all written by walking this one table, so a value added
 // to it appears in all four at once and no two documents can disagree on names or order. Each
-// document spells the values its own way (outputs/csv_log.cpp, outputs/web_snapshot.cpp).
+// document spells the values its own way (outputs/csv_log.cpp, web/web_snapshot.cpp).
 //
 // The report's number and host time are in the table for the log and the JSON; the web
 // documents also carry them as the snapshot's own (reports, last_report_utc, the counters and

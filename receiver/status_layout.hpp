@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/text.hpp"
+#include "base/text.hpp"
+#include "receiver/lock_states.hpp"
 
 // The receiver's status screen: 24 lines of exactly 78 characters, each ended by a carriage
 // return and a line feed, with every field at a fixed line and column. The receiver model writes
@@ -24,8 +25,9 @@ struct Field {
 
 // The status screen's fields, named by what they hold.
 namespace field {
-// Lock state: four rows, one per state, in the order of kLockStates; ">>" in the first two
-// characters of a marker marks the current state, whose word stands at kLockWord.
+// Lock state: four rows, one per state, in the order of kLockStates (receiver/lock_states.hpp);
+// ">>" in the first two characters of a marker marks the current state, whose word stands at
+// kLockWord.
 inline constexpr Field kLockMarker{4, 2, 4};
 inline constexpr Field kLockWord{4, 5, 7};
 inline constexpr int kLockRows = 4;
@@ -58,23 +60,7 @@ inline constexpr RowPart kAzimuth{10, 3};
 inline constexpr RowPart kLevel{16, 3};  // the row's last three characters
 }  // namespace satellite_row
 
-// The lock states in the order of their marker rows, with the code the monitor gives each and
-// the word the screen shows beside its marker.
-struct LockState {
-    int code = 0;
-    std::string_view word;
-};
-inline constexpr std::array<LockState, field::kLockRows> kLockStates{{
-    {4, "LOCKED "},
-    {3, "RECOVER"},
-    {2, "HOLD   "},
-    {1, "PWR UP "},
-}};
-inline constexpr int kLockedCode = 4;
-// The mark at the start of the current state's marker row.
-inline constexpr std::string_view kCurrentStateMark = ">>";
-// What the monitor shows when no marker row is marked.
-inline constexpr LockState kNoStateMarked{0, "WAIT    "};
+static_assert(kLockStates.size() == field::kLockRows);
 
 // The screen as the reply buffer holds it: reply gathering keeps each line's carriage return and
 // drops its line feed, so lines follow each other every 79 characters and line L, column C

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "host/command_line.hpp"
-#include "host/text.hpp"
+#include "base/command_line.hpp"
+#include "base/text.hpp"
 
 namespace rivo::sim {
 

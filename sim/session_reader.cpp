@@ -4,7 +4,7 @@
 #include <ios>
 #include <stdexcept>
 
-#include "host/session_text.hpp"
+#include "base/session_text.hpp"
 
 namespace rivo::sim {
 

@@ -23,7 +23,7 @@ struct ReplayExchange {
     int line = 0;  // where the command ends in the record, for messages
 };
 
-// Reads a session record (the text form of host/session_text.hpp) from a stream, one exchange
+// Reads a session record (the text form of base/session_text.hpp) from a stream, one exchange
 // at a time, holding no more of it than the exchange under way: a record of any length is
 // read in the same memory. A place in the record can be kept and gone back to (the stream
 // must be seekable for that), so that a player can look ahead and come back.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "host/session_text.hpp"
+#include "base/session_text.hpp"
 #include "sim/streamed_session.hpp"
 
 namespace rivo::sim {

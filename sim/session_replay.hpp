@@ -20,7 +20,7 @@ struct RecordedSession {
     std::vector<std::string> warnings;  // damage passed over (see SessionReader)
 };
 
-// Reads a session record (the text form of host/session_text.hpp). Throws std::runtime_error
+// Reads a session record (the text form of base/session_text.hpp). Throws std::runtime_error
 // naming the source and line of an entry that cannot be read.
 RecordedSession read_session(std::istream& in, const std::string& name);
 // The same from a file, refused as open_session_file() refuses one.

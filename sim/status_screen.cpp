@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/text.hpp"
+#include "base/text.hpp"
 #include "receiver/commands.hpp"
 #include "receiver/status_layout.hpp"
 #include "sim/civil_time.hpp"

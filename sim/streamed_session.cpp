@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/session_text.hpp"
+#include "base/session_text.hpp"
 
 namespace rivo::sim {
 

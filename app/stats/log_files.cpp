@@ -38,35 +38,41 @@ std::string required_columns() {
 
 }  // namespace
 
+std::string read_file(const std::string& path, const std::function<void(std::string_view)>& feed) {
+    std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
+    const bool standard_input = path == "-";
+    const std::string shown = standard_input ? "standard input" : path;
+    errno = 0;
+    GzFile file(standard_input ? gzdopen(dup(STDIN_FILENO), "rb") : gzopen(path.c_str(), "rbe"));
+    if (!file) {
+        return shown + ": cannot be read: " + (errno != 0 ? std::strerror(errno) : "out of memory");
+    }
+    gzbuffer(file.get(), kChunkBytes);
+    for (;;) {
+        errno = 0;
+        const int got = gzread(file.get(), chunk.get(), kChunkBytes);
+        if (got < 0) return shown + ": cannot be read: " + failure_of(file.get(), errno);
+        if (got == 0) {
+            // A gzip stream that ends without its trailer leaves its error for after the
+            // last byte: the end of a file is checked, not assumed.
+            int code = Z_OK;
+            gzerror(file.get(), &code);
+            if (code != Z_OK) return shown + ": cannot be read: " + failure_of(file.get(), errno);
+            return "";
+        }
+        feed(std::string_view(chunk.get(), static_cast<std::size_t>(got)));
+    }
+}
+
 std::string read_logs(const std::vector<std::string>& paths, analysis::LogReader& reader,
                       std::vector<std::string>& notes) {
-    std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
     for (const std::string& path : paths) {
-        const bool standard_input = path == "-";
-        const std::string shown = standard_input ? "standard input" : path;
-        errno = 0;
-        GzFile file(standard_input ? gzdopen(dup(STDIN_FILENO), "rb")
-                                   : gzopen(path.c_str(), "rbe"));
-        if (!file) {
-            return shown +
-                   ": cannot be read: " + (errno != 0 ? std::strerror(errno) : "out of memory");
-        }
-        gzbuffer(file.get(), kChunkBytes);
+        const std::string shown = path == "-" ? "standard input" : path;
         reader.begin_file(shown);
-        for (;;) {
-            errno = 0;
-            const int got = gzread(file.get(), chunk.get(), kChunkBytes);
-            if (got < 0) return shown + ": cannot be read: " + failure_of(file.get(), errno);
-            if (got == 0) {
-                // A gzip stream that ends without its trailer leaves its error for after the
-                // last byte: the end of a file is checked, not assumed.
-                int code = Z_OK;
-                gzerror(file.get(), &code);
-                if (code != Z_OK)
-                    return shown + ": cannot be read: " + failure_of(file.get(), errno);
-                break;
-            }
-            reader.feed(std::string_view(chunk.get(), static_cast<std::size_t>(got)));
+        if (std::string failure =
+                read_file(path, [&](std::string_view bytes) { reader.feed(bytes); });
+            !failure.empty()) {
+            return failure;
         }
         const analysis::FileVerdict verdict = reader.end_file();
         if (verdict.empty) {

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/log_reader.hpp"
 
 namespace rivo::stats {
+
+// Hands each chunk of the file's bytes to feed, plain or gzip-compressed alike ("-" is
+// standard input). Returns one line naming the file when it cannot be read or is cut short
+// (empty when it read to its end).
+std::string read_file(const std::string& path, const std::function<void(std::string_view)>& feed);
 
 // Reads each data log in turn into the reader, plain or gzip-compressed alike ("-" is standard
 // input). Returns one line naming the first file that cannot be read, is cut short or is not a

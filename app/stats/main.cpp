@@ -1,15 +1,20 @@
 // rivo-stats: stability, holdover and lock history from rivo-monitor's data logs (see --help).
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "analysis/counter_data.hpp"
 #include "analysis/log_reader.hpp"
 #include "analysis/report_history.hpp"
 #include "analysis/stability.hpp"
 #include "app/stats/log_files.hpp"
+#include "app/stats/phase_plot.hpp"
+#include "app/stats/plot_traces.hpp"
+#include "app/stats/stability_plot.hpp"
 #include "app/stats/stats_options.hpp"
 #include "app/stats/stats_text.hpp"
-#include "host/command_line.hpp"
+#include "base/command_line.hpp"
 
 namespace {
 
@@ -34,33 +39,96 @@ int main(int argc, char** argv) {
     }
     const stats::StatsOptions& options = command_line.options;
 
+    const bool counter_data = !options.counter_file.empty();
+    // The log's reports as the phase plot draws them, gathered only when it is asked for.
+    const bool log_trace = !counter_data && !options.plot_phase_file.empty();
+    stats::LogTraceBuilder trace_builder;
     analysis::ReportHistory history;
     analysis::LogReader reader([&](const analysis::LoggedReport& report) {
         if (options.from_utc_s && report.host_utc_s < *options.from_utc_s) return;
         if (options.to_utc_s && report.host_utc_s > *options.to_utc_s) return;
         history.add(report);
+        if (log_trace) trace_builder.add(report);
     });
+    std::vector<std::string> logs = options.logs;
+    if (counter_data && !options.with_log.empty()) logs = {options.with_log};
     std::vector<std::string> notes;
-    if (const std::string failure = stats::read_logs(options.logs, reader, notes);
-        !failure.empty()) {
+    if (const std::string failure = stats::read_logs(logs, reader, notes); !failure.empty()) {
         say(failure);
         return 1;
     }
     for (const std::string& note : notes) say(note);
-    if (history.reports() == 0) {
+    if (!logs.empty() && history.reports() == 0) {
         say(reader.reports_read() == 0 ? "no reports in the logs given"
                                        : "no reports between --from and --to");
         return 1;
     }
 
-    analysis::StabilityDocument document =
-        analysis::stability_document(history, {options.run, options.multiples});
+    analysis::StabilityDocument document;
+    const analysis::StabilityRequest request{options.run, options.multiples};
+    analysis::CounterSeries counter(options.counter_frequency ? analysis::CounterQuantity::frequency
+                                                              : analysis::CounterQuantity::phase,
+                                    options.tau0_s.value_or(1), options.unit_s.value_or(1));
+    if (counter_data) {
+        if (!logs.empty()) counter.mark_with(history);
+        counter.keep_between(options.from_utc_s, options.to_utc_s);
+        if (const std::string failure = stats::read_file(
+                options.counter_file, [&](std::string_view bytes) { counter.feed(bytes); });
+            !failure.empty()) {
+            say(failure);
+            return 1;
+        }
+        counter.end();
+        const std::string shown =
+            options.counter_file == "-" ? "standard input" : options.counter_file;
+        if (counter.readings() == 0) {
+            say(shown + (counter.unreadable() > 0 ? ": no reading could be read"
+                         : options.from_utc_s || options.to_utc_s
+                             ? ": no reading between --from and --to"
+                             : ": no reading in it"));
+            return 1;
+        }
+        if ((options.from_utc_s || options.to_utc_s || !logs.empty()) && !counter.stamped()) {
+            say(shown +
+                ": its readings have no time stamps, which --from, --to and --with-log "
+                "need");
+            return 1;
+        }
+        document = analysis::counter_stability_document(counter, logs.empty() ? nullptr : &history,
+                                                        request);
+        if (counter.first_unreadable_line()) {
+            document.first_unreadable =
+                analysis::UnreadableRow{shown, *counter.first_unreadable_line(),
+                                        "not a reading (nor a time stamp and one)"};
+        }
+    } else {
+        document = analysis::stability_document(history, request);
+        document.unreadable_rows = reader.unreadable_rows();
+        document.first_unreadable = reader.first_unreadable();
+    }
     if (!document.error.empty()) {
         say(document.error);
         return 1;
     }
-    document.unreadable_rows = reader.unreadable_rows();
-    document.first_unreadable = reader.first_unreadable();
+
+    // The plots first: a file that cannot be written ends the run before any table.
+    if (!options.plot_file.empty()) {
+        if (const std::string failure = stats::draw_stability_plot(document, options.plot_file);
+            !failure.empty()) {
+            say(failure);
+            return 1;
+        }
+    }
+    if (!options.plot_phase_file.empty()) {
+        const stats::PhaseTrace trace =
+            counter_data ? stats::counter_trace(counter, logs.empty() ? nullptr : &history)
+                         : std::move(trace_builder).trace(history);
+        if (const std::string failure = stats::draw_phase_plot(trace, options.plot_phase_file);
+            !failure.empty()) {
+            say(failure);
+            return 1;
+        }
+    }
 
     std::string out;
     switch (options.format) {
@@ -80,6 +148,13 @@ int main(int argc, char** argv) {
             (reader.unreadable_rows() == 1 ? "" : "s") +
             " could not be read and were skipped; the first: " + first->file + " line " +
             std::to_string(first->line) + ": " + first->why);
+    }
+    if (counter_data && document.first_unreadable) {
+        const auto& first = *document.first_unreadable;
+        say(std::to_string(counter.unreadable()) + " line" +
+            (counter.unreadable() == 1 ? "" : "s") +
+            " could not be read and were taken as missing readings; the first: " + first.file +
+            " line " + std::to_string(first.line) + ": " + first.why);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         say("cannot write the output");

@@ -1,11 +1,12 @@
 #include "app/stats/stats_options.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <string_view>
 
-#include "analysis/utc_time.hpp"
-#include "host/command_line.hpp"
-#include "host/text.hpp"
+#include "base/command_line.hpp"
+#include "base/text.hpp"
+#include "base/utc_time.hpp"
 
 namespace rivo::stats {
 
@@ -21,10 +22,27 @@ bool whole_number(std::string_view text, std::size_t& value) {
 
 // Each option is one entry; its value is checked as it is read, with a message that says what
 // a good value is. --json and --csv, and --from against --to, are checked once all are read.
-std::vector<CommandLineOption> stats_options(StatsOptions& o, bool& json, bool& csv) {
+bool ends_with(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+CommandLineOption::Take image_into(std::string& target, const char* name) {
+    return [&target, name](const std::string& value) -> std::string {
+        std::string lower = value;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!ends_with(lower, ".png") && !ends_with(lower, ".svg"))
+            return std::string(name) + " needs a file name ending in .png or .svg, not \"" + value +
+                   "\"";
+        target = value;
+        return "";
+    };
+}
+
+std::vector<CommandLineOption> stats_options(StatsOptions& o, bool& json, bool& csv,
+                                             int& counter_files) {
     const auto time_into = [](std::optional<double>& target, const char* name) {
         return [&target, name](const std::string& value) -> std::string {
-            target = analysis::parse_utc_time(value);
+            target = parse_utc_time(value);
             if (target) return "";
             return std::string(name) + " needs an ISO 8601 time such as 2026-12-21, " +
                    "2026-12-21T04:17 or 2026-12-21T04:17:32.123Z, not \"" + value + "\"";
@@ -69,6 +87,68 @@ std::vector<CommandLineOption> stats_options(StatsOptions& o, bool& json, bool& 
              o.run = run;
              return "";
          }},
+        {"--phase", "FILE",
+         "read a time-interval counter's phase readings instead of data logs: one a line, or a "
+         "time stamp and then the reading (needs --tau0; see --units)",
+         [&o, &counter_files](const std::string& value) -> std::string {
+             if (value.empty()) return "--phase needs a file name";
+             o.counter_file = value;
+             o.counter_frequency = false;
+             ++counter_files;
+             return "";
+         }},
+        {"--frequency", "FILE",
+         "read a counter's fractional-frequency readings instead of data logs (needs --tau0)",
+         [&o, &counter_files](const std::string& value) -> std::string {
+             if (value.empty()) return "--frequency needs a file name";
+             o.counter_file = value;
+             o.counter_frequency = true;
+             ++counter_files;
+             return "";
+         }},
+        {"--tau0", "SECONDS", "the time between the counter's readings, e.g. 1",
+         [&o](const std::string& value) -> std::string {
+             double seconds = 0;
+             const char* end = value.data() + value.size();
+             const auto read = std::from_chars(value.data(), end, seconds);
+             if (value.empty() || read.ec != std::errc() || read.ptr != end ||
+                 !(seconds > 0 && seconds <= 1e9)) {
+                 return "--tau0 needs the time between readings in seconds, more than 0 (e.g. "
+                        "1 or 0.5), not \"" +
+                        value + "\"";
+             }
+             o.tau0_s = seconds;
+             return "";
+         }},
+        {"--units", "s|ns|ps", "the unit of the counter's phase readings; default s",
+         [&o](const std::string& value) -> std::string {
+             if (value == "s") {
+                 o.unit_s = 1;
+             } else if (value == "ns") {
+                 o.unit_s = 1e-9;
+             } else if (value == "ps") {
+                 o.unit_s = 1e-12;
+             } else {
+                 return "--units needs s, ns or ps, not \"" + value + "\"";
+             }
+             return "";
+         }},
+        {"--with-log", "LOG",
+         "the receiver's data log beside the counter's data: marks its locked and holdover "
+         "stretches and gives their deviations apart",
+         [&o](const std::string& value) -> std::string {
+             if (value.empty()) return "--with-log needs a file name";
+             o.with_log = value;
+             return "";
+         }},
+        {"--plot", "FILE",
+         "also draw the sigma-tau plot (ADEV, MDEV, HDEV, TOTDEV with their intervals) into "
+         "FILE, PNG or SVG by its name's end",
+         image_into(o.plot_file, "--plot")},
+        {"--plot-phase", "FILE",
+         "also draw the phase (or frequency) against time, holdover shaded, into FILE, PNG or "
+         "SVG",
+         image_into(o.plot_phase_file, "--plot-phase")},
         {"--from", "TIME",
          "leave out reports before this host time (ISO 8601, UTC unless a zone is given, e.g. "
          "2026-12-21T04:00Z)",
@@ -78,20 +158,35 @@ std::vector<CommandLineOption> stats_options(StatsOptions& o, bool& json, bool& 
     };
 }
 
-CommandLineSyntax stats_syntax(StatsOptions& o, bool& json, bool& csv) {
+CommandLineSyntax stats_syntax(StatsOptions& o, bool& json, bool& csv, int& counter_files) {
     return {"rivo-stats",
             "Stability, holdover episodes and lock history of a GPS-disciplined reference "
             "receiver, from the data logs rivo-monitor writes (FILE..., oldest first: rotated "
             "files as rivo.csv.1 rivo.csv; gzip-compressed ones too). The deviations are those "
             "of the receiver's own 1PPS offset, that is its loop's tracking error, not an "
             "outside measurement of the oscillator.",
-            "See rivo-stats(1).", stats_options(o, json, csv), true};
+            "See rivo-stats(1).", stats_options(o, json, csv, counter_files), true};
 }
 
-std::string check_together(const StatsOptions& options, bool json, bool csv) {
+std::string check_together(const StatsOptions& options, bool json, bool csv, int counter_files) {
     if (json && csv) return "--json and --csv cannot be given together";
     if (options.from_utc_s && options.to_utc_s && *options.from_utc_s > *options.to_utc_s)
         return "--from is later than --to";
+    if (counter_files > 1) return "--phase and --frequency name one counter file together";
+    if (!options.counter_file.empty()) {
+        if (!options.tau0_s)
+            return "--phase and --frequency need --tau0 (the time between readings)";
+        if (options.counter_frequency && options.unit_s)
+            return "--units is for --phase: frequency readings have no unit";
+        if (!options.logs.empty())
+            return "with a counter's data, give the receiver's log with --with-log, not as an "
+                   "operand";
+        return "";
+    }
+    if (options.tau0_s) return "--tau0 is for a counter's data (--phase or --frequency)";
+    if (options.unit_s) return "--units is for a counter's phase data (--phase)";
+    if (!options.with_log.empty())
+        return "--with-log is for a counter's data (--phase or --frequency); give logs as FILE...";
     if (options.logs.empty()) return "missing operand: give the data logs to read (FILE...)";
     for (const std::string& log : options.logs) {
         if (log.empty()) return "a LOG needs a file name";
@@ -105,14 +200,16 @@ StatsCommandLine parse_stats_options(const std::vector<std::string>& args) {
     StatsCommandLine result;
     bool json = false;
     bool csv = false;
-    const CommandLineSyntax syntax = stats_syntax(result.options, json, csv);
+    int counter_files = 0;
+    const CommandLineSyntax syntax = stats_syntax(result.options, json, csv, counter_files);
     const CommandLineRead read = read_command_line(syntax, args);
     static_cast<CommandLineOutcome&>(result) =
         outcome_of(syntax, read, std::string("rivo-stats ") + RIVO_VERSION);
     if (!result.run) return result;
     result.run = false;  // until the options are checked together
     result.options.logs = read.operands;
-    if (std::string wrong = check_together(result.options, json, csv); !wrong.empty()) {
+    if (std::string wrong = check_together(result.options, json, csv, counter_files);
+        !wrong.empty()) {
         result.exit_status = kUsageStatus;
         result.error = wrong;
         return result;

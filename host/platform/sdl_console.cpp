@@ -18,8 +18,8 @@
 #include <optional>
 #include <thread>
 
-#include "host/command_line.hpp"
-#include "host/failure.hpp"
+#include "base/command_line.hpp"
+#include "base/failure.hpp"
 #include "host/platform/screen_pixels.hpp"
 #include "host/screen.hpp"
 #include "host/trace.hpp"

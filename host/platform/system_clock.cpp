@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "host/text.hpp"
+#include "base/text.hpp"
 
 namespace rivo {
 

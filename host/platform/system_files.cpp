@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace rivo {
 

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host/command_line.hpp"
+#include "base/command_line.hpp"
+#include "base/failure.hpp"
 #include "host/device_string.hpp"
-#include "host/failure.hpp"
 #include "host/platform/port_holder.hpp"
 #include "host/platform/termios_device.hpp"
 
@@ -255,6 +255,7 @@ void TermiosSerialLine::hang_up() {
         close_serial_device(fd_);
         fd_ = -1;
         connected_ = false;
+        ++hang_ups_;
     }
     if (wake_) wake_();  // a session record notes the moment
 }

@@ -53,6 +53,7 @@ class TermiosSerialLine : public SerialLine {
     bool is_open() const { return thread_.joinable(); }
     // False from a hang-up until the device has been reopened.
     bool connected() const override { return connected_.load(); }
+    unsigned long long hang_ups() const override { return hang_ups_.load(); }
     // Bytes dropped at a full receive queue since the line was opened.
     std::size_t bytes_dropped();
     const std::string& path() const { return path_; }
@@ -73,6 +74,7 @@ class TermiosSerialLine : public SerialLine {
     int fd_ = -1;
     int wake_fd_ = -1;
     std::atomic<bool> connected_{false};
+    std::atomic<unsigned long long> hang_ups_{0};
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.hpp"
+#include "base/command_line.hpp"
 #include "sim/options.hpp"
 #include "sim/program/simulator.hpp"
 

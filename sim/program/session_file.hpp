@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/session_text.hpp"
+#include "base/session_text.hpp"
 
 namespace rivo::sim {
 

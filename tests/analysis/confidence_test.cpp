@@ -60,12 +60,6 @@ TEST(EquivalentDof, FollowsTheNoiseAndTheLengthOfTheRun) {
     const double approximate =
         (3 * (nn - 1) / (2 * m) - 2 * (nn - 2) / nn) * 4 * m * m / (4 * m * m + 5);
     EXPECT_NEAR(white_fm / approximate, 1, 0.05);
-    // Above the largest exact factor the figure continues smoothly.
-    const double below =
-        equivalent_dof(Estimator::modified_allan, Noise::flicker_fm, 100000, kLargestExactFactor);
-    const double above = equivalent_dof(Estimator::modified_allan, Noise::flicker_fm, 100000,
-                                        kLargestExactFactor + 1);
-    EXPECT_NEAR(above / below, 1, 0.1);
     EXPECT_TRUE(std::isnan(equivalent_dof(Estimator::overlapping_hadamard, Noise::white_fm, 6, 2)));
 }
 

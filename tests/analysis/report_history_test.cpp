@@ -76,6 +76,25 @@ TEST(ReportHistory, AHoldoverEpisodeFromLossToRelock) {
     EXPECT_EQ(h.lock().losses, 1);
 }
 
+// A range that begins in holdover: the episode is listed, as begun before its first report.
+TEST(ReportHistory, AHoldoverUnderWayWhenTheReportsBeginIsListedAsBegunBefore) {
+    const ReportHistory h = history_of("2223444");
+    ASSERT_EQ(h.holdovers().size(), 1u);
+    const Holdover& e = h.holdovers()[0];
+    EXPECT_TRUE(e.began_before);
+    EXPECT_FALSE(e.open);
+    EXPECT_EQ(e.start_utc_s, kStart_s);
+    EXPECT_EQ(e.end_utc_s, kStart_s + 4 * 6);
+    EXPECT_EQ(e.states, (std::vector<int>{2, 3}));
+    EXPECT_EQ(h.lock().losses, 0);  // no locked report was lost in the range
+    // Never locked in the range at all: still listed, still open.
+    const ReportHistory only_hold = history_of("2222");
+    ASSERT_EQ(only_hold.holdovers().size(), 1u);
+    EXPECT_TRUE(only_hold.holdovers()[0].open);
+    // One that begins inside the range did not begin before it.
+    EXPECT_FALSE(history_of("44422244").holdovers()[0].began_before);
+}
+
 TEST(ReportHistory, TheLargestOffsetAfterRelockIsTakenOverHalfAnHour) {
     // 30 minutes at 6 s are 300 reports; the offset grows with the index, so the largest one
     // within the window is the one 300 reports after the relock.

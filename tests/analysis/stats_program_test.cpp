@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/utc_time.hpp"
+#include "analysis/deviations.hpp"
+#include "analysis/total_deviation.hpp"
+#include "base/utc_time.hpp"
 #include "tests/analysis/reference_data.hpp"
 
 namespace rivo::analysis {
@@ -253,6 +255,135 @@ TEST_F(StatsProgram, UnreadableRowsAreSkippedCountedAndTheFirstNamed) {
         << o.err;
     // Still the published values: the bad rows took nothing away.
     EXPECT_NE(o.out.find("10 reports read"), std::string::npos) << o.out;
+}
+
+// Reports every 6 s with the lock codes given, one digit each, the 1PPS offset their index.
+std::string lock_log(const std::string& codes) {
+    std::string log = kHeader + "\n";
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::string time = utc_iso8601(1767225600 + 6.0 * static_cast<double>(i));
+        char row[256];
+        std::snprintf(row, sizeof row, "%s,%zu,\"t\",%c,\"W\",%zu,0,19742,8,11,8,11,12,1\n",
+                      time.c_str(), i + 1, codes[i], i);
+        log += row;
+    }
+    return log;
+}
+
+// What each figure covers is said: a run's span (not reports times tau0), every deviation's
+// own terms, how much of the half hour after relock the reports cover, an assumed noise in
+// the CSV too, and an episode the range begins in.
+TEST_F(StatsProgram, TheLabelsSayWhatEachFigureCovers) {
+    const std::string log = write("rivo.csv", lock_log("2223444444444"));
+    const Outcome table = run(log);
+    ASSERT_EQ(table.status, 0) << table.err;
+    for (const char* part :
+         {"reports   interval  span\n  *1   2026-01-01T00:00:24.000Z  2026-01-01T00:01:12.000Z  "
+          "       9       12 s  48 s\n",
+          "ADEV [low, high] terms", "TOTDEV [low, high] terms", "MTIE_s",
+          "<= 2026-01-01T00:00:00.000Z  2026-01-01T00:00:24.000Z", "12 in 48 s"}) {
+        EXPECT_NE(table.out.find(part), std::string::npos) << part << "\n" << table.out;
+    }
+    const Outcome json = run("--json " + log);
+    for (const char* part : {"\"span_s\":48}", "\"after_window_s\":48,\"began_before\":true}",
+                             "\"totdev_n\":7", "\"mtie_s\":"}) {
+        EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+    }
+    const Outcome csv = run("--csv " + log);
+    EXPECT_NE(csv.out.find("\ntau_s,m,adev_terms,"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",white FM,assumed,"), std::string::npos) << csv.out;
+}
+
+// The number after the first `key` that follows `from` in a JSON text.
+double json_number_after(const std::string& json, const std::string& from, const std::string& key) {
+    const std::size_t at = json.find(from);
+    if (at == std::string::npos) return NAN;
+    const std::size_t value = json.find("\"" + key + "\":", at);
+    if (value == std::string::npos) return NAN;
+    return std::strtod(json.c_str() + value + key.size() + 3, nullptr);
+}
+
+// A counter's phase every second beside a log that holds over from 240 s to 480 s, with one
+// reading missing at 100 s: the gap splits the first locked stretch, the log's stretches
+// split the rest, and the locked and holdover stretches' deviations come apart, each that of
+// its own readings.
+TEST_F(StatsProgram, ACountersPhaseBesideTheReceiversLog) {
+    std::string codes;
+    for (int i = 0; i < 120; ++i) codes += i >= 40 && i < 80 ? '2' : '4';
+    const std::string log = write("rivo.csv", lock_log(codes));
+    std::string readings = "# time stamp, time interval in ns\n";
+    std::vector<double> holdover_s;
+    for (int t = 0; t < 720; ++t) {
+        const double ns = t >= 240 && t < 480 ? 0.01 * (t - 240) * (t - 240) + (t % 3)
+                                              : static_cast<double>((t * 7919) % 13 - 6);
+        if (t >= 240 && t < 480) holdover_s.push_back(ns * 1e-9);
+        readings +=
+            utc_iso8601(1767225600 + t) + (t == 100 ? " nan\n" : " " + std::to_string(ns) + "\n");
+    }
+    const std::string counter = write_gzip("ti.txt.gz", readings);
+    const Outcome o = run("--json --phase " + counter + " --tau0 1 --units ns --with-log " + log);
+    ASSERT_EQ(o.status, 0) << o.err;
+    for (const char* part :
+         {"\"source\":\"phase\"",
+          "\"reports\":100,\"update_interval_s\":null,\"span_s\":99,"
+          "\"stretch\":\"locked\"}",
+          "\"reports\":134,", "\"reports\":5,", "\"reports\":240,", "\"reports\":235,",
+          "\"missing_readings\":1", "\"stretches\":[{\"stretch\":\"locked\",\"run\":5,",
+          "{\"stretch\":\"holdover\",\"run\":4,",
+          "\"holdovers\":[{\"start\":\"2026-01-01T00:04:00"}) {
+        EXPECT_NE(o.out.find(part), std::string::npos) << part << "\n" << o.out;
+    }
+    const PhaseSeries series(holdover_s, 1.0);
+    EXPECT_TRUE(same_to_six_digits(json_number_after(o.out, "{\"stretch\":\"holdover\"", "adev"),
+                                   series.adev(1).value));
+    EXPECT_TRUE(same_to_six_digits(json_number_after(o.out, "{\"stretch\":\"holdover\"", "totdev"),
+                                   total_deviation(holdover_s, 1.0, 1).value));
+    // The locked stretch is another run and another figure.
+    EXPECT_GT(json_number_after(o.out, "{\"stretch\":\"locked\"", "adev"),
+              2 * series.adev(1).value);
+
+    // Counter data is read with --tau0 and without operands; its lines need stamps for a log.
+    EXPECT_EQ(run("--phase " + counter).status, 2);
+    EXPECT_EQ(run("--phase " + counter + " --tau0 1 " + log).status, 2);
+    EXPECT_EQ(run("--frequency " + counter + " --tau0 1 --units ns").status, 2);
+    const Outcome unstamped =
+        run("--phase " + write("bare.txt", "1\n2\n3\n") + " --tau0 1 --with-log " + log);
+    EXPECT_EQ(unstamped.status, 1);
+    EXPECT_NE(unstamped.err.find("no time stamps"), std::string::npos) << unstamped.err;
+}
+
+// The plots: a PNG or an SVG by the name's end, each a whole file of the page's size; a name
+// that is neither is a usage error, and a file that cannot be written ends the run before
+// any table is printed.
+TEST_F(StatsProgram, DrawsBothPlotsAsPngOrSvg) {
+    const std::string session = std::string(RIVO_SOURCE_DIR) + "/tests/sessions/holdover.csv";
+    const Outcome o =
+        run("--plot " + path("sigma.png") + " --plot-phase " + path("phase.SVG") + " " + session);
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::ifstream png(path("sigma.png"), std::ios::binary);
+    std::string head(24, '\0');
+    png.read(head.data(), 24);
+    EXPECT_EQ(head.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const auto big_endian = [&](std::size_t at) {
+        return (static_cast<unsigned char>(head[at]) << 24) |
+               (static_cast<unsigned char>(head[at + 1]) << 16) |
+               (static_cast<unsigned char>(head[at + 2]) << 8) |
+               static_cast<unsigned char>(head[at + 3]);
+    };
+    EXPECT_EQ(big_endian(16), 960u);  // width, then height, from the header chunk
+    EXPECT_EQ(big_endian(20), 640u);
+    std::ifstream svg(path("phase.SVG"));
+    std::ostringstream text;
+    text << svg.rdbuf();
+    EXPECT_NE(text.str().find("<svg"), std::string::npos);
+    EXPECT_NE(text.str().rfind("</svg>"), std::string::npos);  // finished, not cut off
+
+    EXPECT_EQ(run("--plot sigma.pdf " + session).status, 2);
+    const Outcome unwritable = run("--plot " + path("no/such/folder/sigma.png") + " " + session);
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_TRUE(unwritable.out.empty()) << unwritable.out;
+    EXPECT_NE(unwritable.err.find("the plot cannot be written"), std::string::npos)
+        << unwritable.err;
 }
 
 // The recorded holdover session's data log: the start-up report marked incomplete and in no

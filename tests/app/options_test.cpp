@@ -74,6 +74,14 @@ TEST(MonitorOptions, TheHistorySpanIsThirtyDaysUnlessSet) {
     EXPECT_EQ(parsed.options.history_days, 7);
 }
 
+TEST(MonitorOptions, TheReceiverIsNamedByNameOrByThePortsLastPathPart) {
+    EXPECT_EQ(receiver_name(parse_monitor_options({}).options, "/dev/ttyUSB0"), "ttyUSB0");
+    EXPECT_EQ(receiver_name(parse_monitor_options({}).options, "/dev/serial/by-id/usb-x-if00"),
+              "usb-x-if00");
+    EXPECT_EQ(receiver_name(parse_monitor_options({"--name=lab-gps"}).options, "/dev/ttyS0"),
+              "lab-gps");
+}
+
 TEST(MonitorOptions, BadCommandLinesSayWhatIsWrongOnOneLineWithStatusTwo) {
     struct Row {
         std::vector<std::string> args;
@@ -111,6 +119,11 @@ TEST(MonitorOptions, BadCommandLinesSayWhatIsWrongOnOneLineWithStatusTwo) {
         {{"--http", "80", "--history-days", "367"}, "give whole days from 1 to 366"},
         {{"--http", "80", "--history-days", "1.5"}, "invalid argument '1.5' for '--history-days'"},
         {{"--history-days", "7"}, "--history-days sets what the HTTP view holds: give --http too"},
+        {{"--name", ""}, "invalid argument '' for '--name'"},
+        {{"--name", "lab/rack"}, "without spaces, /, +, # or quotes"},  // one topic level
+        {{"--name", "gps#1"}, "without spaces, /, +, # or quotes"},
+        {{"--name", "two words"}, "without spaces, /, +, # or quotes"},
+        {{"--name", std::string(65, 'n')}, "give 1 to 64 printable characters"},
     };
     for (const Row& row : rows) {
         const MonitorCommandLine parsed = parse_monitor_options(row.args);
@@ -133,7 +146,8 @@ TEST(MonitorOptions, TheLastOfARepeatedOptionWinsAndAPrefixStandsForItsOption) {
     // "--" ends the options; what follows is an operand, which the monitor takes none of.
     EXPECT_EQ(parse_monitor_options({"--", "--log"}).error, "extra operand '--log'");
     EXPECT_EQ(parse_monitor_options({"--s", "x"}).error,
-              "option '--s' is ambiguous; possibilities: '--settings' '--speed' '--snapshot'");
+              "option '--s' is ambiguous; possibilities: '--settings' '--speed' '--snapshot' "
+              "'--silent-after'");
 }
 
 // The settings options are read as the settings file's fields would be: the same number

@@ -79,7 +79,7 @@ expect fail "a header of ours not named by its folder" 'name our headers by thei
 write low/low.cpp '#include <SDL.h>'
 expect fail "SDL outside host/platform" '<SDL.h> belongs to host/platform alone'
 write low/low.cpp '#include <httplib.h>'
-expect fail "the HTTP library outside its one file" 'belongs to outputs/http_server.cpp alone'
+expect fail "the HTTP library outside its one file" 'belongs to http/http_server.cpp alone'
 write low/low.cpp '#include "low/low.hpp"'
 
 write tool/CMakeLists.txt \

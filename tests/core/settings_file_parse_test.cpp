@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/settings_file.hpp"
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace rivo {
 

@@ -3,6 +3,8 @@
 browser driver only).
 
   history_check.py pages URL OUT_DIR        /history and /stability drawn in headless chromium
+  history_check.py shots URL OUT_DIR        whole-page screenshots of /history (as opened, and
+                                            ?range=1h) and /stability, to look at
   history_check.py spike URL                /history.json over 30 days keeps the one 5 us spike
   history_check.py wait-log URL TIMEOUT_S   until the data log's past has been read in
   history_check.py covers URL ISO_TIME N    the history held reaches back to that time, N
@@ -152,14 +154,35 @@ def zoom_and_reset(tools):
           % zoomed["span"], flush=True)
 
 
+def legends_and_band(tools):
+    """Each chart's legend names its lines without a hover, and the lock band's time axis is
+    the charts': the same plot area across, the same time at the same x."""
+    keys = tools.evaluate("""({pps: document.getElementById('pps-key').textContent,
+        sats: document.getElementById('sats-key').textContent})""")
+    for chart, names in (("pps", ["1PPS offset", "smoothed"]), ("sats", ["tracked", "in view"])):
+        if any(n not in keys[chart] for n in names):
+            fail("the %s chart's legend does not name %s: %r" % (chart, names, keys[chart]))
+    axes = tools.evaluate("""(() => { const c = window.rivoHistory.charts;
+        const place = (g, id) => { const a = g.getArea();
+            const r = document.getElementById(id).getBoundingClientRect();
+            const t = (window.rivoHistory.from + window.rivoHistory.to) * 500;
+            return {x: r.left + a.x, w: a.w, mid: r.left + g.toDomXCoord(t)}; };
+        return {pps: place(c.pps, 'pps'), lock: place(c.lock, 'lock')}; })()""")
+    if any(abs(axes["pps"][k] - axes["lock"][k]) > 0.5 for k in ("x", "w", "mid")):
+        fail("the lock band's time axis is not the charts': %s" % axes)
+    print("legends shown without a hover; the lock band on the charts' time axis: %s" % axes,
+          flush=True)
+
+
 def pages(base, out_dir):
     tools, profile, log = open_browser(out_dir)
     try:
         navigate(tools, base + "/history")
         wait_for(tools, "window.rivoHistory && window.rivoHistory.loads > 0", "/history drew nothing")
-        day = tools.evaluate("window.rivoHistory.to - window.rivoHistory.from")
-        if abs(day - 86400) > 1:
-            fail("/history opens on %s s, not a day" % day)
+        opened = tools.evaluate("window.rivoHistory.to - window.rivoHistory.from")
+        if abs(opened - 30 * 86400) > 1:
+            fail("/history with 30 days held opens on %s s, not the 30 days" % opened)
+        legends_and_band(tools)
         colours_present(tools, "pps", ["raw offset", "smoothed offset"], out_dir, "history-pps")
         colours_present(tools, "efc", ["EFC"], out_dir, "history-efc")
         colours_present(tools, "sats", ["tracked", "in view"], out_dir, "history-sats")
@@ -176,9 +199,19 @@ def pages(base, out_dir):
         hour = click_range(tools, "1 h")
         if abs(hour["shown"] - 3600) > 1 or abs(hour["to"] - hour["from"] - 3600) > 0.01:
             fail("the 1 h button shows %s s" % hour["shown"])
+        if tools.evaluate("location.search") != "?range=1h":
+            fail("the 1 h button left the address at %s" % tools.evaluate("location.href"))
         print("the range buttons change the range: 30 d shows %.0f s, 1 h %.0f s"
               % (month["shown"], hour["shown"]), flush=True)
         zoom_and_reset(tools)
+        for query, span in (("?range=6h", 6 * 3600), ("?range=1h", 3600)):
+            navigate(tools, base + "/history" + query)
+            wait_for(tools, "window.rivoHistory && window.rivoHistory.loads > 0",
+                     "/history%s drew nothing" % query)
+            shown = tools.evaluate("window.rivoHistory.to - window.rivoHistory.from")
+            if abs(shown - span) > 0.01:
+                fail("/history%s shows %s s" % (query, shown))
+        print("/history?range=6h and ?range=1h open on their ranges", flush=True)
 
         navigate(tools, base + "/stability")
         wait_for(tools, "window.rivoStability && window.rivoStability.drawn > 1",
@@ -190,6 +223,48 @@ def pages(base, out_dir):
         colours_present(tools, "frequency", ["ADEV", "MDEV", "HDEV"], out_dir, "stability-frequency")
         colours_present(tools, "time", ["TDEV"], out_dir, "stability-time")
         print("/stability: %d taus drawn with %d error bars" % (points, bars), flush=True)
+        tables = tools.evaluate("""(() => {
+            const rows = (id) => [...document.querySelectorAll('#' + id + ' tr')]
+                .map((tr) => [...tr.children].map((c) => c.textContent));
+            return {deviations: rows('deviations'), states: rows('states')}; })()""")
+        head, body = tables["deviations"][0], tables["deviations"][1:]
+        if len(body) != points or "ADEV68 % interval" not in head or "noise type" not in head:
+            fail("the deviations' table: %s" % tables["deviations"][:2])
+        if [r[0] for r in tables["states"][1:]] != ["locked", "recover", "hold", "power-up",
+                                                    "waiting"]:
+            fail("the time per lock state: %s" % tables["states"])
+        print("/stability: a table of %d deviations (%s), time per lock state %s"
+              % (len(body), ", ".join(head), tables["states"][1]), flush=True)
+    finally:
+        tools.close()
+        log.close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def screenshot(tools, path):
+    import base64
+    size = tools.evaluate("[document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
+    shot = tools.call("Page.captureScreenshot", format="png", captureBeyondViewport=True,
+                      clip={"x": 0, "y": 0, "width": size[0], "height": size[1], "scale": 1})
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(shot["data"]))
+    print("wrote " + path, flush=True)
+
+
+def shots(base, out_dir):
+    tools, profile, log = open_browser(out_dir)
+    try:
+        for name, query in (("history", ""), ("history-1h", "?range=1h")):
+            navigate(tools, base + "/history" + query)
+            wait_for(tools, "window.rivoHistory && window.rivoHistory.loads > 0",
+                     "/history%s drew nothing" % query)
+            time.sleep(0.5)
+            screenshot(tools, os.path.join(out_dir, name + ".png"))
+        navigate(tools, base + "/stability")
+        wait_for(tools, "window.rivoStability && window.rivoStability.drawn > 1",
+                 "/stability drew no deviations")
+        time.sleep(0.5)
+        screenshot(tools, os.path.join(out_dir, "stability.png"))
     finally:
         tools.close()
         log.close()
@@ -263,6 +338,8 @@ def main():
     command, base = sys.argv[1], sys.argv[2].rstrip("/")
     if command == "pages":
         pages(base, sys.argv[3])
+    elif command == "shots":
+        shots(base, sys.argv[3])
     elif command == "spike":
         spike(base)
     elif command == "wait-log":

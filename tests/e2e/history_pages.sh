@@ -24,7 +24,10 @@ curl -sf "$url/metrics" >"$out/metrics.txt" || fail "no /metrics"
 promtool check metrics <"$out/metrics.txt" || fail "/metrics is not promtool-clean"
 grep -E '^rivo_(holdover_seconds|holdover_episodes_total|lock_losses_total|history_locked_ratio|allan_deviation\{tau="60"\}) ' \
     "$out/metrics.txt" || fail "the history's metrics are missing"
-wait_commands $(($(commands | wc -l) + 3)) 20
+# Three more commands, and five at least: the polling check wants four periods, however fast
+# the pages were drawn.
+want=$(($(commands | wc -l) + 3))
+wait_commands $((want < 5 ? 5 : want)) 30
 to=$(sim_time)
 stop_monitor TERM
 check_polling "$from" "$to" 0.05 4 || fail "the monitor did not poll 3 s apart while the history was read and drawn"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace rivo {
 namespace {

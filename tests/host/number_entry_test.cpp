@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "host/screen.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/fake_console.hpp"

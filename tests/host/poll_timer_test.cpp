@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "tests/support/fake_clock.hpp"
 
 namespace rivo {

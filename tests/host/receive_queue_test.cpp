@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace rivo {
 namespace {

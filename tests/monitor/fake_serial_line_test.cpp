@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "tests/support/fake_clock.hpp"
 
 namespace rivo {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/settings_file.hpp"
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "sim/fault.hpp"
 #include "tests/support/checked_monitor.hpp"
 #include "tests/support/monitor_byte_script.hpp"

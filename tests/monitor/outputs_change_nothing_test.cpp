@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "host/png_writer.hpp"
@@ -48,6 +49,9 @@ struct OutputCase {
     bool log, record, snapshot, http;
     bool past_log = false;  // the data log already holds rows, which the history reads in
     int history_days = 30;
+    // --headless (its event lines), --events, --on-event (a fake runner), --notify-after and
+    // the thresholds: the event detector and every way out of it.
+    bool events = false;
 };
 
 // A data log from an earlier run: a day of locked reports, a report every 6 s.
@@ -79,7 +83,9 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
         {"--record", false, true, false, false},
         {"--snapshot", false, false, true, false},
         {"--http", false, false, false, true},
-        {"every output option", true, true, true, true},
+        {"--headless --events --on-event --notify-after --alarm-pps --alarm-satellites", false,
+         false, false, false, false, 30, true},
+        {"every output option", true, true, true, true, false, 30, true},
         {"--http --log with the log's past read in, --history-days 2", true, false, false, true,
          true, 2},
     };
@@ -94,7 +100,15 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
         options.history_days = c.history_days;
         if (c.record) options.record_path = (folder / "session.txt").string();
         if (c.snapshot) options.snapshot_path = (folder / "screen.png").string();
-        if (c.http) options.http = outputs::HttpAddress{"127.0.0.1", 0};
+        if (c.http) options.http = http::HttpAddress{"127.0.0.1", 0};
+        if (c.events) {
+            options.headless = true;
+            options.events_path = (folder / "events.jsonl").string();
+            options.on_event = "/usr/local/bin/notify";
+            options.notify_after_s = 30;
+            options.alarm_pps_ns = 1;  // the model's offset is beyond it: events are made
+            options.alarm_satellites = 20;
+        }
         MonitorHarness watched(12 * 3600.0, options);
         run_against_the_model(watched);
 
@@ -117,11 +131,24 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
         }
         EXPECT_EQ(watched.outputs.serving(), c.http);
         EXPECT_EQ(watched.outputs.holds_history(), c.http);  // no history without the view
+        if (c.events) {
+            EXPECT_GE(lines_in(folder / "events.jsonl"), 3);  // started, pps and satellites
+            EXPECT_GE(watched.commands.submitted.size(), 1u);
+        }
         EXPECT_TRUE(watched.outputs.stop_within(5));
-        // Nothing said but where the view is.
+        // Nothing said but where the view is, and the events when headless.
         std::string said = watched.errors.str();
         const std::string view_line = "rivo-monitor: HTTP view at http://127.0.0.1:";
         if (c.http && said.rfind(view_line, 0) == 0) said.erase(0, said.find('\n') + 1);
+        if (c.events) {
+            std::string rest;
+            std::istringstream lines(said);
+            for (std::string line; std::getline(lines, line);) {
+                if (!std::regex_search(line, std::regex("^rivo-monitor: [a-z_]+: [^ ]+: ")))
+                    rest += line + "\n";
+            }
+            said = rest;
+        }
         EXPECT_EQ(said, plain.errors.str());
     }
     fs::remove_all(folder);
@@ -132,7 +159,9 @@ TEST(Outputs, WithoutTheirOptionsNothingIsMadeAndNoSocketOpened) {
     EXPECT_FALSE(h.outputs.serving());
     EXPECT_FALSE(h.outputs.holds_history());
     EXPECT_TRUE(h.monitor.outputs.empty());
-    EXPECT_EQ(&h.host.serial, &h.serial);  // the line is not wrapped
+    EXPECT_TRUE(h.monitor.loop_watchers.empty());  // no event detector
+    EXPECT_TRUE(h.commands.submitted.empty());     // no process
+    EXPECT_EQ(&h.host.serial, &h.serial);          // the line is not wrapped
     EXPECT_EQ(h.errors.str(), "");
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "display/status_fields.hpp"
-#include "host/text.hpp"
+#include "decode/status_fields.hpp"
+#include "base/text.hpp"
 #include "sim/receiver.hpp"
 #include "tests/support/monitor_harness.hpp"
 #include "tests/support/sim_link.hpp"

@@ -21,7 +21,7 @@ StatusReport sample_report() {
     r.host_utc_s = 1767225600.0 + 3600 + 0.25;  // 2026-01-01 01:00:00.250 UTC
     r.number = 7;
     r.receiver_time = "2026-01-01 01:00:00     ";
-    r.status_code = 4;
+    r.lock_code = 4;
     r.status_word = "LOCKED ";
     r.raw_pps_ns = -12;
     r.smoothed_pps_ns = 0.1f;

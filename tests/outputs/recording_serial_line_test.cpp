@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/fake_serial_line.hpp"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "host/screen.hpp"
 #include "tests/support/named_cases.hpp"
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "core/settings_file.hpp"
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "host/platform/system_files.hpp"
 
 namespace rivo {

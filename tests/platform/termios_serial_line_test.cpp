@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "host/device_string.hpp"
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "host/platform/system_clock.hpp"
 #include "host/platform/termios_device.hpp"
 #include "tests/platform/pty_pair.hpp"

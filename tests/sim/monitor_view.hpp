@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/text.hpp"
+#include "base/text.hpp"
 
 namespace rivo::testing {
 

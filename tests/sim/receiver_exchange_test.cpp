@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/text.hpp"
+#include "base/text.hpp"
 #include "sim/receiver.hpp"
 #include "sim/status_screen.hpp"
 #include "tests/sim/monitor_view.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "host/text.hpp"
+#include "base/text.hpp"
 #include "receiver/status_layout.hpp"
 #include "sim/civil_time.hpp"
 #include "tests/sim/monitor_view.hpp"

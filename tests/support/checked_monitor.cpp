@@ -1,7 +1,7 @@
 #include "tests/support/checked_monitor.hpp"
 
 #include "core/monitor_program.hpp"
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "link/reply_gathering.hpp"
 
 namespace rivo::testing {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace rivo::testing {
 

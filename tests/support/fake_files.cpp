@@ -1,6 +1,6 @@
 #include "tests/support/fake_files.hpp"
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace rivo::testing {
 

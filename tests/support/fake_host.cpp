@@ -1,55 +1,9 @@
 #include "tests/support/fake_host.hpp"
 
 #include <algorithm>
-#include <memory>
-#include <mutex>
 #include <utility>
-#include <vector>
 
 namespace rivo::testing {
-
-namespace {
-
-// The screens given back, each as a later host left it; several hosts may live at once, in
-// more than one thread.
-struct SpareScreens {
-    std::mutex mutex;
-    std::vector<std::unique_ptr<Screen>> screens;
-};
-
-SpareScreens& spare_screens() {
-    static SpareScreens spare;
-    return spare;
-}
-
-const Screen& new_screen() {
-    static const Screen screen;
-    return screen;
-}
-
-}  // namespace
-
-FakeHost::LentScreen::LentScreen() {
-    {
-        SpareScreens& spare = spare_screens();
-        const std::lock_guard<std::mutex> lock(spare.mutex);
-        if (!spare.screens.empty()) {
-            screen_ = std::move(spare.screens.back());
-            spare.screens.pop_back();
-        }
-    }
-    if (!screen_) {
-        screen_ = std::make_unique<Screen>();
-        return;
-    }
-    *screen_ = new_screen();  // copied into what it holds: nothing is allocated
-}
-
-FakeHost::LentScreen::~LentScreen() {
-    SpareScreens& spare = spare_screens();
-    const std::lock_guard<std::mutex> lock(spare.mutex);
-    spare.screens.push_back(std::move(screen_));
-}
 
 FakeHost::FakeHost(double start_seconds_since_midnight) : clock(start_seconds_since_midnight) {
     console.set_waiter([this](double timeout_s) { wait(timeout_s); });

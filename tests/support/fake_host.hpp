@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "context/monitor.hpp"
@@ -11,6 +10,7 @@
 #include "tests/support/fake_console.hpp"
 #include "tests/support/fake_files.hpp"
 #include "tests/support/fake_serial_line.hpp"
+#include "tests/support/lent_screen.hpp"
 
 namespace rivo::testing {
 
@@ -19,7 +19,7 @@ namespace rivo::testing {
 // straight to the first of: its timeout, the next line end on the line that wakes, the next
 // scheduled action, the next turn the world outside asked for, and the end of the run.
 // Nothing moves in small steps unless a harness asks for a longest wait.
-class FakeHost {
+class FakeHost : private LentScreen {
   public:
     static constexpr double kNever = std::numeric_limits<double>::infinity();
 
@@ -49,25 +49,9 @@ class FakeHost {
 
     FakeClock clock;
 
-  private:
-    // A screen as it is when made, lent from the ones earlier hosts gave back: a screen is
-    // 300 kilobytes, and making one anew for every short run (a fuzzer's input) was a sixth
-    // of what such a run cost.
-    class LentScreen {
-      public:
-        LentScreen();
-        ~LentScreen();
-        LentScreen(const LentScreen&) = delete;
-        LentScreen& operator=(const LentScreen&) = delete;
-        Screen& screen() { return *screen_; }
-
-      private:
-        std::unique_ptr<Screen> screen_;
-    };
-    LentScreen lent_screen_;
-
-  public:
-    Screen& screen = lent_screen_.screen();
+    // Lent from the pool of tests/support/lent_screen.hpp. LentScreen is a base class, so the
+    // screen exists before any member is made, whatever order the members are declared in.
+    Screen& screen = LentScreen::screen();
     FakeSerialLine serial{clock};
     FakeConsole console;
     FakeFiles files{clock};

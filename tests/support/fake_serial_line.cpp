@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 
 namespace rivo::testing {
 

@@ -44,7 +44,12 @@ class FakeSerialLine : public SerialLine {
     // Whether the device is there; only reported (a session record notes the changes), it
     // changes nothing else of the line.
     bool connected() const override { return connected_; }
-    void set_connected(bool connected) { connected_ = connected; }
+    unsigned long long hang_ups() const override { return hang_ups_; }
+    // Going away counts as a hang-up.
+    void set_connected(bool connected) {
+        if (connected_ && !connected) ++hang_ups_;
+        connected_ = connected;
+    }
     // In fake time nothing calls the wake: a test's console waits through wait_for_bytes, which
     // follows the same marks.
     void set_wake(std::function<void()> wake, std::vector<std::string> marks) override;
@@ -127,6 +132,7 @@ class FakeSerialLine : public SerialLine {
     double read_received_at_s_ = 0;
     bool open_ = false;
     bool connected_ = true;
+    unsigned long long hang_ups_ = 0;
     int open_count_ = 0;
     bool keep_written_ = true;
     std::size_t delivered_ = 0;  // scripted bytes taken from incoming_ so far

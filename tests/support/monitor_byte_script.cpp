@@ -8,9 +8,9 @@
 #include <optional>
 #include <utility>
 
-#include "host/failure.hpp"
+#include "base/failure.hpp"
 #include "host/receive_queue.hpp"
-#include "host/text.hpp"
+#include "base/text.hpp"
 #include "sim/receiver.hpp"
 #include "tests/support/checked_monitor.hpp"
 #include "tests/support/paced_line.hpp"

@@ -9,8 +9,11 @@ namespace rivo::testing {
 
 MonitorHarness::MonitorHarness(double start_seconds_since_midnight, const MonitorOptions& options)
     : FakeHost(start_seconds_since_midnight),
-      outputs(options, serial, clock, errors),
+      outputs(options, serial, clock, errors, {}, EventServices{&commands, false}),
       host(host_on(outputs.line())) {
+    host.line_opened = [this](const State& s) {
+        outputs.line_opened(parse_device_string(serial_device_string(s)).path, s.update_interval);
+    };
     // The settings options as rivo-monitor takes them; the hint lines name the file as the
     // fake file service holds it.
     host.settings_given = settings_given(options);

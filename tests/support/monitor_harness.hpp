@@ -7,6 +7,7 @@
 #include "app/options.hpp"
 #include "app/outputs.hpp"
 #include "context/monitor.hpp"
+#include "tests/support/fake_commands.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace rivo::testing {
@@ -38,6 +39,7 @@ struct MonitorHarness : FakeHost {
     static constexpr int kStopped = 99;
 
     std::ostringstream errors;
+    FakeCommands commands{clock};  // runs --on-event's command, in fake time
     MonitorOutputs outputs;
     Host host;
     Monitor monitor{host};

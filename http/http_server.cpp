@@ -1,0 +1,680 @@
+#include "http/http_server.hpp"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <future>
+#include <list>
+#include <mutex>
+#include <ostream>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+namespace rivo::http {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kListenId = 0;  // epoll's tag of the listening socket
+constexpr std::uint64_t kWakeId = 1;    // and of the workers' wake-up
+// Bytes of unfinished request heads held for all connections together; past it the
+// connection that has waited longest is closed.
+constexpr std::size_t kHeldHeadsBudget = 4 * 1024 * 1024;
+// After the last answer on a connection its writing side is shut and what the client still
+// sends is read and dropped for a while, so that a request it sent meanwhile (pipelined, or
+// the body of a refused one) cannot turn the close into a reset that destroys the answer.
+constexpr std::size_t kLingerBytes = 64 * 1024;
+constexpr auto kLinger = std::chrono::seconds(2);
+constexpr auto kSweepEvery = std::chrono::milliseconds(100);
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+constexpr int kBacklog = 1024;
+constexpr int kAcceptsPerWake = 256;
+// Descriptors left to the rest of the monitor (logs, the serial line, the display).
+constexpr rlim_t kDescriptorReserve = 64;
+
+struct Connection {
+    enum class Phase {
+        Reading,    // waiting for a whole request; in the waiting list
+        Answering,  // a worker has the request
+        Writing,    // the answer goes out as the client takes it
+        Lingering,  // answered for the last time; reading what still comes, then closing
+    };
+
+    int fd = -1;
+    std::uint64_t id = 0;
+    Phase phase = Phase::Reading;
+    std::uint32_t events = 0;  // what epoll watches for
+    HttpRequestReader reader;
+    std::string pending;  // bytes read past the last request's head: the next request's
+    Clock::time_point phase_start;
+    Clock::time_point first_byte;  // of the request being read; epoch while none came
+    bool first_byte_seen = false;
+    std::size_t held = 0;  // this connection's part of the held heads
+    int answered = 0;
+    int minor_version = 1;
+    bool keep_alive = false;
+    bool head_only = false;
+    std::string head;
+    std::shared_ptr<const std::string> body;
+    std::size_t sent = 0;
+    std::size_t lingered = 0;
+    bool waiting = false;
+    std::list<Connection*>::iterator in_waiting;
+};
+
+struct Job {
+    std::uint64_t connection;
+    std::size_t route;
+    HttpRequest request;
+};
+
+struct Answer {
+    std::uint64_t connection;
+    HttpResponse response;
+};
+
+// The view's threads give way to the monitor's main loop when they compete with it for a
+// processor: its polling keeps to the millisecond, an answer can wait a little.
+void give_way_to_the_monitor() {
+    const auto thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(now + 5, 19));
+}
+
+// Connections that say nothing are closed up to a second after their timeout, a different
+// moment for each, so that a crowd that came at once is not closed at once and does not come
+// back at once: the view's work, and the system's, stays spread out.
+std::chrono::milliseconds silence_spread(std::uint64_t id) {
+    return std::chrono::milliseconds((id * 2654435761U) % 1000);
+}
+
+std::string errno_text(int cause) {
+    return cause != 0 ? std::string(": ") + std::strerror(cause) : "";
+}
+
+// "try /, /screen.png or /metrics": every path there is, so a mistyped one finds the rest.
+std::string paths_text(const std::vector<HttpRoute>& routes) {
+    std::string text = "try ";
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        if (i > 0) text += i + 1 == routes.size() ? " or " : ", ";
+        text += routes[i].path;
+    }
+    return routes.empty() ? "nothing is served here" : text;
+}
+
+}  // namespace
+
+struct HttpServer::Impl {
+    Impl(std::vector<HttpRoute> r, std::ostream& e, Limits l)
+        : routes(std::move(r)), not_found(paths_text(routes)), errors(e), limits(l) {}
+    ~Impl() {
+        for (int fd : {listen_fd, epoll_fd, wake_fd})
+            if (fd >= 0) ::close(fd);
+    }
+
+    void listen_on(const HttpAddress& address);
+    void run();
+    void work();
+
+    // The reading thread's work.
+    void accept_all();
+    void read_request(Connection& c);
+    bool feed(Connection& c, std::string_view bytes);
+    void dispatch(Connection& c);
+    void start_answer(Connection& c, const HttpResponse& response);
+    void write_answer(Connection& c);
+    void answered(Connection& c);
+    void linger(Connection& c);
+    void take_answers();
+    void sweep(Clock::time_point now);
+    void watch(Connection& c, std::uint32_t events);
+    void start_waiting(Connection& c);
+    void stop_waiting(Connection& c);
+    bool shed_longest_waiting();
+    void close_connection(Connection& c);
+    void wake();
+
+    const std::vector<HttpRoute> routes;
+    const std::string not_found;  // the 404's text: the paths there are
+    std::ostream& errors;
+    const Limits limits;
+    std::atomic<bool> stopping{false};
+    int listen_fd = -1, epoll_fd = -1, wake_fd = -1;
+    int port = 0;
+    std::size_t most_connections = 1;
+
+    // Only the reading thread touches these.
+    std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
+    std::uint64_t next_id = 2;
+    std::list<Connection*> waiting;           // connections without a whole request, longest first
+    std::vector<std::uint64_t> with_pending;  // answered, with the next request's bytes read
+    std::size_t held_heads = 0;
+    bool accepting = true;
+    Clock::time_point accept_again;
+    bool told_descriptors = false;
+
+    // Shared with the workers, under mutex.
+    std::mutex mutex;
+    std::condition_variable work_came;
+    std::deque<Job> jobs;
+    std::deque<Answer> answers;
+    bool workers_stop = false;
+
+    std::vector<std::thread> workers;
+    std::thread thread;
+    std::promise<void> finished;
+};
+
+void HttpServer::Impl::listen_on(const HttpAddress& address) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const std::string where = url_authority(address.host, address.port);
+    const std::string service = std::to_string(address.port);
+    const int resolved = ::getaddrinfo(address.host.empty() ? nullptr : address.host.c_str(),
+                                       service.c_str(), &hints, &found);
+    if (resolved != 0) {
+        throw std::runtime_error("cannot listen on " + where + ": " + ::gai_strerror(resolved));
+    }
+    int cause = 0;
+    for (const addrinfo* a = found; a != nullptr && listen_fd < 0; a = a->ai_next) {
+        const int fd =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            cause = errno;
+            continue;
+        }
+        // SO_REUSEADDR allows a restart while old connections linger in TIME_WAIT; never
+        // SO_REUSEPORT, which would let another program listen on the same port unseen.
+        const int yes = 1, no = 0;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (a->ai_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, kBacklog) == 0) {
+            listen_fd = fd;
+        } else {
+            cause = errno;
+            ::close(fd);
+        }
+    }
+    ::freeaddrinfo(found);
+    if (listen_fd < 0) throw std::runtime_error("cannot listen on " + where + errno_text(cause));
+
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(listen_fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    port =
+        ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port
+                                          : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+
+    epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (epoll_fd < 0 || wake_fd < 0) {
+        throw std::runtime_error("cannot listen on " + where + errno_text(errno));
+    }
+    epoll_event listen_event{EPOLLIN, {.u64 = kListenId}};
+    epoll_event wake_event{EPOLLIN, {.u64 = kWakeId}};
+    ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, listen_fd, &listen_event);
+    ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, wake_fd, &wake_event);
+
+    rlimit descriptors{};
+    rlim_t room = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0) room = descriptors.rlim_cur;
+    room = room > 2 * kDescriptorReserve ? room - kDescriptorReserve : room / 2;
+    most_connections = static_cast<std::size_t>(
+        std::clamp<rlim_t>(room, 1, static_cast<rlim_t>(std::max(1, limits.connections))));
+}
+
+void HttpServer::Impl::wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_fd, &one, sizeof one);
+}
+
+void HttpServer::Impl::run() {
+    give_way_to_the_monitor();
+    epoll_event events[256];
+    auto last_sweep = Clock::now();
+    while (!stopping.load()) {
+        // Requests already read behind an answered one must not wait for the next event.
+        // With no connection (and accepting) nothing is due: no sweep, no wake-up.
+        int wait_ms = static_cast<int>(kSweepEvery.count());
+        if (!with_pending.empty()) {
+            wait_ms = 0;
+        } else if (connections.empty() && accepting) {
+            wait_ms = -1;
+        }
+        const int n = ::epoll_wait(epoll_fd, events, 256, wait_ms);
+        if (stopping.load()) break;
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t id = events[i].data.u64;
+            if (id == kListenId) {
+                accept_all();
+                continue;
+            }
+            if (id == kWakeId) {
+                take_answers();
+                continue;
+            }
+            const auto found = connections.find(id);
+            if (found == connections.end()) continue;  // closed earlier in this round
+            Connection& c = *found->second;
+            const std::uint32_t happened = events[i].events;
+            switch (c.phase) {
+                case Connection::Phase::Reading:
+                    read_request(c);
+                    break;
+                case Connection::Phase::Answering:
+                    // Nothing is watched but a hang-up or an error: the client is gone.
+                    if (happened & (EPOLLHUP | EPOLLERR)) close_connection(c);
+                    break;
+                case Connection::Phase::Writing:
+                    if (happened & EPOLLERR) {
+                        close_connection(c);
+                    } else {
+                        write_answer(c);
+                    }
+                    break;
+                case Connection::Phase::Lingering:
+                    linger(c);
+                    break;
+            }
+        }
+        // Requests that came pipelined behind one just answered.
+        std::vector<std::uint64_t> ready;
+        ready.swap(with_pending);
+        for (const std::uint64_t id : ready) {
+            const auto found = connections.find(id);
+            if (found != connections.end() && found->second->phase == Connection::Phase::Reading)
+                read_request(*found->second);
+        }
+        const auto now = Clock::now();
+        if (now - last_sweep >= kSweepEvery) {
+            sweep(now);
+            last_sweep = now;
+        }
+    }
+    for (auto& entry : connections) ::close(entry.second->fd);
+    connections.clear();
+    waiting.clear();
+    {
+        std::lock_guard lock(mutex);
+        workers_stop = true;
+    }
+    work_came.notify_all();
+    for (std::thread& worker : workers) worker.join();
+    finished.set_value();
+}
+
+void HttpServer::Impl::work() {
+    give_way_to_the_monitor();
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex);
+            work_came.wait(lock, [&] { return !jobs.empty() || workers_stop; });
+            if (workers_stop) return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        Answer answer{job.connection, {}};
+        try {
+            answer.response = routes[job.route].answer(job.request);
+        } catch (const std::exception&) {
+            answer.response = plain_response(500, "");
+        }
+        {
+            std::lock_guard lock(mutex);
+            answers.push_back(std::move(answer));
+        }
+        wake();
+    }
+}
+
+void HttpServer::Impl::accept_all() {
+    for (int i = 0; i < kAcceptsPerWake; ++i) {
+        const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            const int cause = errno;
+            if (cause == EAGAIN || cause == EWOULDBLOCK) return;
+            if (cause == EINTR || cause == ECONNABORTED || cause == EPROTO) continue;
+            if ((cause == EMFILE || cause == ENFILE) && shed_longest_waiting()) continue;
+            // Out of descriptors or memory with nothing to give back: new connections wait
+            // in the kernel's backlog until some close.
+            if (!told_descriptors) {
+                errors << "rivo-monitor: the HTTP view cannot take more connections for now"
+                       << errno_text(cause) << "\n";
+                told_descriptors = true;
+            }
+            ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, listen_fd, nullptr);
+            accepting = false;
+            accept_again = Clock::now() + kAcceptPause;
+            return;
+        }
+        if (connections.size() >= most_connections && !shed_longest_waiting()) {
+            ::close(fd);  // every connection is being answered: this one must come back
+            continue;
+        }
+        const int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        auto owned = std::make_unique<Connection>();
+        Connection& c = *owned;
+        c.fd = fd;
+        c.id = next_id++;
+        c.phase_start = Clock::now();
+        connections.emplace(c.id, std::move(owned));
+        epoll_event event{EPOLLIN, {.u64 = c.id}};
+        ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &event);
+        c.events = EPOLLIN;
+        start_waiting(c);
+    }
+}
+
+void HttpServer::Impl::read_request(Connection& c) {
+    if (!c.pending.empty()) {
+        const std::string bytes = std::move(c.pending);
+        c.pending.clear();
+        if (!feed(c, bytes)) return;
+    }
+    char buffer[16 * 1024];
+    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+        feed(c, std::string_view(buffer, static_cast<std::size_t>(n)));
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        close_connection(c);  // gone before its request was whole: nobody to answer
+    }
+}
+
+// False when the connection is no longer reading (its request went on, or it was closed).
+bool HttpServer::Impl::feed(Connection& c, std::string_view bytes) {
+    const std::size_t taken = c.reader.feed(bytes);
+    held_heads = held_heads - c.held + c.reader.held_bytes();
+    c.held = c.reader.held_bytes();
+    if (!c.first_byte_seen && c.reader.state() != HttpRequestReader::State::Waiting) {
+        c.first_byte_seen = true;
+        c.first_byte = Clock::now();
+    }
+    switch (c.reader.state()) {
+        case HttpRequestReader::State::Complete:
+            c.pending.assign(bytes.substr(taken));
+            dispatch(c);
+            return false;
+        case HttpRequestReader::State::Failed: {
+            c.pending.clear();
+            c.keep_alive = false;
+            c.minor_version = 1;
+            c.head_only = false;
+            start_answer(c, plain_response(c.reader.failure_status(), c.reader.failure_reason()));
+            return false;
+        }
+        default:
+            break;
+    }
+    while (held_heads > kHeldHeadsBudget && !waiting.empty()) {
+        Connection* longest = waiting.front();
+        const bool self = longest == &c;
+        close_connection(*longest);
+        if (self) return false;
+    }
+    return true;
+}
+
+void HttpServer::Impl::dispatch(Connection& c) {
+    const HttpRequest& request = c.reader.request();
+    c.minor_version = request.minor_version;
+    c.keep_alive = request.keep_alive && c.answered + 1 < limits.keep_alive_requests;
+    c.head_only = request.method == "HEAD";
+    if (request.method != "GET" && request.method != "HEAD") {
+        // No body is ever read, so nothing after this request could be told from it.
+        c.keep_alive = false;
+        HttpResponse refusal = plain_response(405, "this view only reads (GET, HEAD)");
+        refusal.fields.emplace_back("Allow", "GET, HEAD");
+        start_answer(c, refusal);
+        return;
+    }
+    const auto route = std::find_if(routes.begin(), routes.end(),
+                                    [&](const HttpRoute& r) { return r.path == request.path; });
+    if (route == routes.end()) {
+        start_answer(c, plain_response(404, not_found));
+        return;
+    }
+    stop_waiting(c);
+    held_heads -= c.held;
+    c.held = 0;
+    c.phase = Connection::Phase::Answering;
+    watch(c, 0);
+    {
+        std::lock_guard lock(mutex);
+        jobs.push_back(Job{c.id, static_cast<std::size_t>(route - routes.begin()), request});
+    }
+    work_came.notify_one();
+}
+
+void HttpServer::Impl::start_answer(Connection& c, const HttpResponse& response) {
+    stop_waiting(c);
+    held_heads -= c.held;
+    c.held = 0;
+    c.head = response_head(response, c.minor_version, c.keep_alive, std::time(nullptr));
+    c.body = c.head_only ? nullptr : response.body;
+    c.sent = 0;
+    c.phase = Connection::Phase::Writing;
+    c.phase_start = Clock::now();
+    write_answer(c);
+}
+
+// Sends what the socket takes now; the rest when epoll says there is room again.
+void HttpServer::Impl::write_answer(Connection& c) {
+    const std::size_t body_size = c.body ? c.body->size() : 0;
+    const std::size_t total = c.head.size() + body_size;
+    while (c.sent < total) {
+        iovec parts[2];
+        int count = 0;
+        if (c.sent < c.head.size()) {
+            parts[count++] = {c.head.data() + c.sent, c.head.size() - c.sent};
+        }
+        const std::size_t body_sent = c.sent > c.head.size() ? c.sent - c.head.size() : 0;
+        if (body_sent < body_size) {
+            parts[count++] = {const_cast<char*>(c.body->data()) + body_sent, body_size - body_sent};
+        }
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = static_cast<std::size_t>(count);
+        const ssize_t n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            c.sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            watch(c, EPOLLOUT);
+            return;
+        } else {
+            close_connection(c);
+            return;
+        }
+    }
+    answered(c);
+}
+
+void HttpServer::Impl::answered(Connection& c) {
+    ++c.answered;
+    c.head.clear();
+    c.head.shrink_to_fit();
+    c.body.reset();
+    c.phase_start = Clock::now();
+    if (!c.keep_alive) {
+        ::shutdown(c.fd, SHUT_WR);
+        c.pending.clear();
+        c.phase = Connection::Phase::Lingering;
+        c.lingered = 0;
+    } else {
+        c.reader.reset();
+        c.first_byte_seen = false;
+        c.phase = Connection::Phase::Reading;
+        if (!c.pending.empty()) with_pending.push_back(c.id);
+    }
+    start_waiting(c);
+    watch(c, EPOLLIN);
+}
+
+void HttpServer::Impl::linger(Connection& c) {
+    char buffer[16 * 1024];
+    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+        c.lingered += static_cast<std::size_t>(n);
+        if (c.lingered > kLingerBytes) close_connection(c);
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        close_connection(c);
+    }
+}
+
+void HttpServer::Impl::take_answers() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wake_fd, &count, sizeof count);
+    std::deque<Answer> done;
+    {
+        std::lock_guard lock(mutex);
+        done.swap(answers);
+    }
+    for (const Answer& answer : done) {
+        const auto found = connections.find(answer.connection);
+        if (found == connections.end() || found->second->phase != Connection::Phase::Answering)
+            continue;  // the client left meanwhile
+        start_answer(*found->second, answer.response);
+    }
+}
+
+void HttpServer::Impl::sweep(Clock::time_point now) {
+    if (!accepting && now >= accept_again) {
+        epoll_event event{EPOLLIN, {.u64 = kListenId}};
+        ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, listen_fd, &event);
+        accepting = true;
+    }
+    const auto read_timeout = std::chrono::seconds(limits.read_timeout_s);
+    std::vector<Connection*> late, timed_out;
+    for (auto& entry : connections) {
+        Connection& c = *entry.second;
+        switch (c.phase) {
+            case Connection::Phase::Reading:
+                if (c.first_byte_seen) {
+                    if (now - c.first_byte >= read_timeout) timed_out.push_back(&c);
+                } else if (now - c.phase_start >=
+                           (c.answered == 0 ? read_timeout
+                                            : std::chrono::seconds(limits.keep_alive_s)) +
+                               silence_spread(c.id)) {
+                    late.push_back(&c);
+                }
+                break;
+            case Connection::Phase::Answering:
+                break;
+            case Connection::Phase::Writing:
+                if (now - c.phase_start >= std::chrono::seconds(limits.write_timeout_s))
+                    late.push_back(&c);
+                break;
+            case Connection::Phase::Lingering:
+                if (now - c.phase_start >= kLinger) late.push_back(&c);
+                break;
+        }
+    }
+    // Silence is closed silently; a request begun but not finished is told why.
+    for (Connection* c : late) close_connection(*c);
+    for (Connection* c : timed_out) {
+        c->keep_alive = false;
+        c->head_only = false;
+        c->pending.clear();
+        start_answer(*c, plain_response(408, "the request did not come whole in time"));
+    }
+}
+
+void HttpServer::Impl::watch(Connection& c, std::uint32_t events) {
+    if (c.events == events) return;
+    epoll_event event{events, {.u64 = c.id}};
+    ::epoll_ctl(epoll_fd, EPOLL_CTL_MOD, c.fd, &event);
+    c.events = events;
+}
+
+void HttpServer::Impl::start_waiting(Connection& c) {
+    stop_waiting(c);
+    c.in_waiting = waiting.insert(waiting.end(), &c);
+    c.waiting = true;
+}
+
+void HttpServer::Impl::stop_waiting(Connection& c) {
+    if (!c.waiting) return;
+    waiting.erase(c.in_waiting);
+    c.waiting = false;
+}
+
+bool HttpServer::Impl::shed_longest_waiting() {
+    if (waiting.empty()) return false;
+    close_connection(*waiting.front());
+    return true;
+}
+
+void HttpServer::Impl::close_connection(Connection& c) {
+    stop_waiting(c);
+    held_heads -= c.held;
+    ::close(c.fd);  // also takes it out of epoll
+    connections.erase(c.id);
+}
+
+HttpServer::HttpServer(std::vector<HttpRoute> routes, std::ostream& errors, Limits limits)
+    : impl_(std::make_shared<Impl>(std::move(routes), errors, limits)) {}
+
+HttpServer::~HttpServer() {
+    if (impl_) stop_within(1e9);
+}
+
+void HttpServer::start(const HttpAddress& address) {
+    Impl& impl = *impl_;
+    impl.listen_on(address);
+    for (int i = 0; i < std::max(1, impl.limits.workers); ++i)
+        impl.workers.emplace_back([&impl] { impl.work(); });
+    // The thread holds the server too, so that one left running at the end stays valid; it
+    // joins the workers before it lets go.
+    impl.thread = std::thread([keep = impl_] { keep->run(); });
+}
+
+int HttpServer::port() const {
+    return impl_->port;
+}
+
+bool HttpServer::stop_within(double grace_s) {
+    if (!impl_) return true;
+    Impl& impl = *impl_;
+    if (!impl.thread.joinable()) {
+        impl_.reset();
+        return true;
+    }
+    impl.stopping.store(true);
+    impl.wake();
+    auto finished = impl.finished.get_future();
+    if (finished.wait_for(std::chrono::duration<double>(grace_s)) != std::future_status::ready) {
+        impl.thread.detach();  // it keeps its own reference to the server
+        impl_.reset();
+        return false;
+    }
+    impl.thread.join();
+    impl_.reset();
+    return true;
+}
+
+}  // namespace rivo::http

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http/http_address.hpp"
+#include "http/http_route.hpp"
+
+namespace rivo::http {
+
+// A small read-only HTTP/1.1 server for the routes it is given (the monitor's view builds its
+// route table in web/); it knows nothing of what they answer, and whatever clients do, the
+// thread that starts it never waits for them.
+//
+// One thread reads every connection (epoll): a connection that has not yet sent a whole
+// request costs a few hundred bytes and no thread, whether it is idle, slow or sends a byte
+// at a time. Only whole requests go to the workers, a fixed pool; their answers go back to the
+// reading thread, which writes them as each client takes them. A request head is at most 32 KB
+// and must come whole within the read timeout; at the connection limit, and when the heads
+// held in all grow past a few megabytes, the connection that has waited longest for its
+// request is closed to make room, so a crowd of idle or slow clients cannot keep anyone out.
+//
+//   GET/HEAD on a route's path: its answer; any other path: 404
+//   any other method: 405 (and the connection is closed, no body ever read)
+//   a malformed request: one 400 (or 414, 431, 505), and the connection is closed
+// A Range is ignored: every answer is the whole document, with 200.
+class HttpServer {
+  public:
+    struct Limits {
+        int workers = 4;                // threads answering whole requests
+        int connections = 4096;         // open at once (fewer when descriptors are short)
+        int read_timeout_s = 3;         // a whole request must come within this
+        int write_timeout_s = 5;        // a whole answer must be taken within this
+        int keep_alive_s = 5;           // an idle kept-alive connection is closed after this
+        int keep_alive_requests = 100;  // requests on one connection
+    };
+
+    // Answers the routes given, and nothing else, for as long as it runs.
+    HttpServer(std::vector<HttpRoute> routes, std::ostream& errors, Limits limits);
+    HttpServer(std::vector<HttpRoute> routes, std::ostream& errors)
+        : HttpServer(std::move(routes), errors, Limits{}) {}
+    ~HttpServer();  // stops, waiting as long as it takes
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds the address and starts answering on threads of its own. Throws std::runtime_error
+    // with a one-line reason when the address cannot be had (in use, not this machine's).
+    void start(const HttpAddress& address);
+    // The port listened on (the chosen one after port 0).
+    int port() const;
+
+    // Stops answering; true when every thread has finished within grace_s. When a worker is
+    // still in an answer, false: the server is then left to the end of the process, which
+    // must follow without running its destructors.
+    bool stop_within(double grace_s);
+
+  private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace rivo::http

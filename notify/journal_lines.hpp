@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "analysis/event.hpp"
+
+namespace rivo::notify {
+
+// A line for standard error with its syslog priority: the sink writes it whole, starting it
+// with "<N>" when standard error is the journal's stream.
+using LineSink = std::function<void(int priority, const std::string& line)>;
+
+// The line a headless monitor writes for each event on standard error:
+// "rivo-monitor: lock_lost: gps1: lock lost, now HOLD".
+std::string event_line(const analysis::Event& event);
+
+// "<4>" before the line when with_priority, and one line end after it.
+std::string priority_line(int priority, const std::string& line, bool with_priority);
+
+class JournalLines : public analysis::EventListener {
+  public:
+    explicit JournalLines(LineSink sink) : sink_(std::move(sink)) {}
+    void on_event(const analysis::Event& event) override {
+        sink_(event.priority, event_line(event));
+    }
+
+  private:
+    LineSink sink_;
+};
+
+}  // namespace rivo::notify

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "analysis/event_detector.hpp"
+#include "analysis/log_reader.hpp"
+#include "context/loop_watcher.hpp"
+#include "context/report.hpp"
+#include "host/clock.hpp"
+#include "host/serial_line.hpp"
+#include "notify/event_router.hpp"
+
+namespace rivo::notify {
+
+// The monitor's events: each drawn report, read back through the data log's own row (so that
+// the detector sees the very numbers rivo-stats reads from the log), and on every pass of the
+// main loop the line's state, the host time and the held-back events whose time has come.
+class MonitorEvents : public ReportOutput, public LoopWatcher {
+  public:
+    MonitorEvents(analysis::EventRules rules, double notify_after_s, const SerialLine& line,
+                  Clock& clock);
+
+    EventRouter& router() { return router_; }
+    analysis::EventDetector& detector() { return detector_; }
+    double now_utc_s() { return clock_.utc_s(); }
+
+    void publish(const StatusReport& report, const Screen& picture) override;
+    void on_pass() override;
+
+  private:
+    EventRouter router_;
+    analysis::EventDetector detector_;
+    const SerialLine& line_;
+    Clock& clock_;
+    analysis::LogReader reader_;
+    analysis::LoggedReport read_;
+    bool have_read_ = false;
+};
+
+}  // namespace rivo::notify

@@ -1,0 +1,91 @@
+#include "notify/hold_back.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "notify/event_router.hpp"
+
+namespace rivo::notify {
+namespace {
+
+analysis::Event event(const char* name, double t_s) {
+    analysis::Event e;
+    e.name = name;
+    e.host_utc_s = t_s;
+    return e;
+}
+
+struct Passed {
+    std::vector<std::string> names;
+    HoldBack::Pass pass() {
+        return [this](const analysis::Event& e) { names.push_back(e.name); };
+    }
+};
+
+TEST(HoldBack, ABlipShorterThanTheHoldSendsNothing) {
+    Passed passed;
+    HoldBack hold(60, passed.pass());
+    hold.take(event("lock_lost", 100));
+    hold.take(event("state_changed", 110));
+    hold.take(event("lock_regained", 150));
+    hold.release_due(1000);
+    EXPECT_TRUE(passed.names.empty());
+    EXPECT_EQ(hold.dropped(), 3);
+}
+
+TEST(HoldBack, TroubleThatLastsIsSentAfterTheHoldInOrder) {
+    Passed passed;
+    HoldBack hold(60, passed.pass());
+    hold.take(event("started", 0));  // nothing waits: passes at once
+    EXPECT_EQ(passed.names, std::vector<std::string>{"started"});
+    hold.take(event("lock_lost", 100));
+    hold.take(event("state_changed", 110));  // waits behind the loss
+    hold.release_due(159.9);
+    EXPECT_EQ(passed.names.size(), 1u);
+    hold.release_due(160);
+    hold.take(event("lock_regained", 300));  // its start already told: passes
+    EXPECT_EQ(passed.names,
+              (std::vector<std::string>{"started", "lock_lost", "state_changed", "lock_regained"}));
+}
+
+TEST(HoldBack, AnotherKindsEndDropsNothingOfTheHeldTrouble) {
+    Passed passed;
+    HoldBack hold(30, passed.pass());
+    hold.take(event("lock_lost", 0));
+    hold.take(event("port_lost", 5));
+    hold.take(event("port_back", 10));  // the port blip goes; the loss stays
+    hold.release_due(40);
+    EXPECT_EQ(passed.names, std::vector<std::string>{"lock_lost"});
+}
+
+TEST(HoldBack, WithoutAHoldEveryEventPassesAtOnce) {
+    Passed passed;
+    HoldBack hold(0, passed.pass());
+    hold.take(event("lock_lost", 0));
+    hold.take(event("lock_regained", 1));
+    EXPECT_EQ(passed.names, (std::vector<std::string>{"lock_lost", "lock_regained"}));
+}
+
+class Names : public analysis::EventListener {
+  public:
+    void on_event(const analysis::Event& e) override { names.push_back(e.name); }
+    std::vector<std::string> names;
+};
+
+// The journal and the events file get every event at once; the command only what lasted.
+TEST(EventRouter, ImmediateListenersGetTheBlipHeldBackOnesDoNot) {
+    Names journal, command;
+    EventRouter router(60);
+    router.add_immediate(journal);
+    router.add_held_back(command);
+    router.on_event(event("lock_lost", 0));
+    router.on_event(event("lock_regained", 30));
+    router.release_due(100);
+    EXPECT_EQ(journal.names, (std::vector<std::string>{"lock_lost", "lock_regained"}));
+    EXPECT_TRUE(command.names.empty());
+}
+
+}  // namespace
+}  // namespace rivo::notify

@@ -1,0 +1,353 @@
+// The held history: the store's order, span and shared blocks, the buckets of /history.json,
+// the data log's past read in, the report path that reads the log's own row, the holdover and
+// lock figures of /metrics, and the routes' answers to bad requests.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "analysis/log_reader.hpp"
+#include "analysis/stability.hpp"
+#include "host/screen.hpp"
+#include "outputs/csv_log.hpp"
+#include "web/history_json.hpp"
+#include "web/history_loader.hpp"
+#include "web/history_metrics.hpp"
+#include "web/history_output.hpp"
+#include "web/history_routes.hpp"
+
+namespace rivo::web {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+constexpr double kStart_s = 1767225600;  // 2026-01-01T00:00:00Z
+
+HistoryRecord record(double t, double pps = 10, int code = 4, bool complete = true) {
+    HistoryRecord r;
+    r.utc_s = t;
+    r.pps_ns = pps;
+    r.efc = 19750;
+    r.pps_smoothed_ns = 1;
+    r.tracked = 8;
+    r.in_view = 11;
+    r.update_interval_s = 12;
+    r.lock_code = static_cast<std::uint8_t>(code);
+    r.complete = complete;
+    return r;
+}
+
+std::vector<double> times(const HistoryView& v) {
+    std::vector<double> t;
+    for (std::size_t i = 0; i < v.size(); ++i) t.push_back(v[i].utc_s);
+    return t;
+}
+
+TEST(HistoryStore, HoldsThePastBeforeTheLiveReportsAndOnlyItsSpan) {
+    HistoryStore store(60);
+    store.append(record(kStart_s + 100));
+    store.append(record(kStart_s + 106));
+    // The log's rows: the oldest beyond the span, the last one the first live report again.
+    store.add_past({record(kStart_s + 30), record(kStart_s + 50), record(kStart_s + 94),
+                    record(kStart_s + 100)});
+    EXPECT_EQ(times(store.view()),
+              (std::vector<double>{kStart_s + 50, kStart_s + 94, kStart_s + 100, kStart_s + 106}));
+    store.append(record(kStart_s + 155));
+    EXPECT_EQ(times(store.view()),
+              (std::vector<double>{kStart_s + 100, kStart_s + 106, kStart_s + 155}));
+}
+
+TEST(HistoryStore, AViewKeepsItsReportsWhileTheStoreMovesOnBlocksAhead) {
+    HistoryStore store(1000);
+    for (int i = 0; i < 5000; ++i) store.append(record(kStart_s + i, i));
+    const HistoryView before = store.view();
+    for (int i = 5000; i < 20000; ++i) store.append(record(kStart_s + i, i));
+    ASSERT_EQ(before.size(), 1001u);
+    EXPECT_EQ(before[0].pps_ns, 3999);
+    EXPECT_EQ(before[1000].pps_ns, 4999);
+    const HistoryView after = store.view();
+    ASSERT_EQ(after.size(), 1001u);
+    EXPECT_EQ(after[0].pps_ns, 18999);
+    EXPECT_EQ(after.lower_bound(kStart_s + 19500), 501u);
+    EXPECT_EQ(after.lower_bound(kStart_s + 1e9), after.size());
+}
+
+// The buckets' columns of one series in the document.
+std::string column(const std::string& json, const std::string& series, const std::string& what) {
+    const std::size_t at = json.find("\"" + series + "\":{");
+    if (at == std::string::npos) return "";
+    const std::size_t from = json.find("\"" + what + "\":[", at) + what.size() + 4;
+    return json.substr(from, json.find(']', from) - from);
+}
+
+TEST(HistoryJson, ASingleSpikeIsTheMaximumOfItsBucketAtAnyNumberOfPoints) {
+    HistoryStore store(31 * 86400.0);
+    for (int i = 0; i < 432000; ++i)
+        store.append(record(kStart_s + i * 6, i == 200001 ? 5000 : (i % 2 ? 10 : -10)));
+    const HistoryView view = store.view();
+    for (const int points : {1, 7, 2000}) {
+        SCOPED_TRACE(points);
+        HistoryQuery query;
+        query.points = points;
+        const std::string json = history_json(view, query, true, store.span_s());
+        const std::string highs = column(json, "pps_offset_ns", "max");
+        EXPECT_EQ(std::count(highs.begin(), highs.end(), ',') + 1, points);
+        EXPECT_EQ(highs.find("5000"), highs.rfind("5000"));
+        EXPECT_NE(highs.find("5000"), std::string::npos);
+        EXPECT_THAT(column(json, "pps_offset_ns", "min"), ::testing::StartsWith("-10"));
+    }
+}
+
+TEST(HistoryJson, CountsOnlyCompleteReportsWithinTheTimesAsked) {
+    HistoryStore store(86400);
+    store.append(record(kStart_s + 0, 1));
+    store.append(record(kStart_s + 6, 99, 0, false));  // no status screen: not data
+    store.append(record(kStart_s + 12, 3));
+    store.append(record(kStart_s + 18, 5));
+    store.append(record(kStart_s + 24, 7));
+    HistoryQuery query;
+    query.from_s = kStart_s + 5;
+    query.to_s = kStart_s + 18;
+    query.points = 1;
+    const std::string json = history_json(store.view(), query, false, 86400);
+    EXPECT_THAT(json, HasSubstr("\"count\":[2]"));
+    EXPECT_EQ(column(json, "pps_offset_ns", "min"), "3");
+    EXPECT_EQ(column(json, "pps_offset_ns", "max"), "5");
+    EXPECT_EQ(column(json, "pps_offset_ns", "mean"), "4");
+    EXPECT_THAT(json, HasSubstr("\"reports\":5,\"oldest\":1767225600,\"newest\":1767225624"));
+    EXPECT_THAT(json, HasSubstr("\"log_read\":false"));
+    // Only an end, before the oldest report: nothing in it.
+    HistoryQuery before;
+    before.to_s = kStart_s - 60;
+    EXPECT_THAT(history_json(store.view(), before, true, 86400),
+                HasSubstr("\"bucket_s\":0,\"held\""));
+    // Nothing held: the same document with no buckets.
+    const std::string empty = history_json(HistoryStore(60).view(), {}, true, 60);
+    EXPECT_THAT(empty, HasSubstr("\"oldest\":null"));
+    EXPECT_THAT(empty, HasSubstr("\"t\":[],\"count\":[]"));
+}
+
+TEST(HistoryJson, SaysWhatIsWrongWithAQuery) {
+    const struct {
+        const char *from, *to, *points, *why;
+    } bad[] = {
+        {"yesterday", "", "", "from is not"},
+        {"", "12:00", "", "to is not"},
+        {"2000", "1000", "", "to is before from"},
+        {"", "", "0", "points is not a whole number from 1 to 10000"},
+        {"", "", "10001", "points is not"},
+        {"", "", "2e3", "points is not"},
+    };
+    for (const auto& row : bad) {
+        std::string why;
+        EXPECT_FALSE(parse_history_query(row.from, row.to, row.points, why)) << row.why;
+        EXPECT_THAT(why, HasSubstr(row.why));
+    }
+    std::string why;
+    const auto good = parse_history_query("2026-01-01T00:00Z", "1767229200.5", "2000", why);
+    ASSERT_TRUE(good) << why;
+    EXPECT_EQ(*good->from_s, kStart_s);
+    EXPECT_EQ(*good->to_s, kStart_s + 3600.5);
+    EXPECT_EQ(good->points, 2000);
+}
+
+StatusReport status_report(double t, float pps, int code) {
+    StatusReport r;
+    r.host_utc_s = t;
+    r.number = 1;
+    r.lock_code = code;
+    r.raw_pps_ns = pps;
+    r.smoothed_pps_ns = 0.1f;
+    r.efc_value = 19751;
+    r.track_count = 8;
+    r.view_count = 11;
+    r.update_interval_s = 12;
+    return r;
+}
+
+TEST(HistoryOutput, HoldsWhatTheLogsRowReadsBackAsAndCountsLossesAndHoldovers) {
+    HistoryStore store(86400);
+    HistoryOutput output(store);
+    Screen screen;
+    // Powering up (no holdover before the first lock), locked, hold, recover, locked, hold.
+    const int codes[] = {1, 4, 4, 2, 2, 3, 4, 4, 2};
+    for (std::size_t i = 0; i < std::size(codes); ++i)
+        output.publish(status_report(kStart_s + 6.0 * i + 0.0366, 12.25f, codes[i]), screen);
+    EXPECT_EQ(output.lock_losses(), 2);
+    EXPECT_EQ(output.holdovers(), 2);
+
+    analysis::LoggedReport read;
+    analysis::LogReader reader([&](const analysis::LoggedReport& r) { read = r; });
+    reader.begin_file("log");
+    reader.feed_line(outputs::CsvLog::header());
+    reader.feed_line(outputs::CsvLog::row(status_report(kStart_s + 0.0366, 12.25f, 1)));
+    const analysis::LoggedReport held = logged_report(store.view()[0]);
+    EXPECT_EQ(held.host_utc_s, read.host_utc_s);  // milliseconds, as the log keeps them
+    EXPECT_EQ(held.pps_offset_ns, read.pps_offset_ns);
+    EXPECT_EQ(held.efc, read.efc);
+    EXPECT_EQ(held.lock_code, read.lock_code);
+    EXPECT_EQ(held.pps_smoothed_ns, static_cast<float>(read.pps_smoothed_ns));
+    EXPECT_EQ(held.in_view, 11);
+}
+
+TEST(HistoryFigures, HoldoverInProgressAndLockedFraction) {
+    const struct {
+        std::vector<int> codes;  // a report every 6 s; -1: incomplete
+        double holdover_s, locked;
+    } rows[] = {
+        {{4, 4, 4}, 0, 1},
+        {{1, 1, 2, 2}, 0, 0},        // not yet locked: no holdover
+        {{4, 2, 2, 3}, 12, 0.25},    // holding since the second report
+        {{4, 2, 4, 2, -1}, 0, 0.5},  // the newest complete report holds, just begun
+        {{}, 0, NAN},
+    };
+    for (const auto& row : rows) {
+        HistoryStore store(86400);
+        for (std::size_t i = 0; i < row.codes.size(); ++i) {
+            const int code = row.codes[i];
+            store.append(record(kStart_s + 6.0 * i, 0, code < 0 ? 0 : code, code >= 0));
+        }
+        const HistoryView view = store.view();
+        EXPECT_EQ(holdover_in_progress_s(view), row.holdover_s) << row.codes.size();
+        if (std::isnan(row.locked)) {
+            EXPECT_TRUE(std::isnan(locked_fraction(view)));
+        } else {
+            EXPECT_DOUBLE_EQ(locked_fraction(view), row.locked);
+        }
+    }
+}
+
+TEST(StabilityView, TheDocumentIsTheAnalysisOfTheSameReports) {
+    HistoryStore store(86400);
+    analysis::ReportHistory history;
+    for (int i = 0; i < 2000; ++i) {
+        const HistoryRecord r = record(kStart_s + 6.0 * i, std::sin(i * 0.37) * 20, i < 5 ? 1 : 4);
+        store.append(r);
+        history.add(logged_report(r));
+    }
+    const auto figures = StabilityView::compute(store.view(), {});
+    EXPECT_EQ(figures.json, analysis::stability_json(history));
+    EXPECT_EQ(figures.tau0_s, 6);
+    EXPECT_GT(figures.adev[0], 0);
+    EXPECT_GT(figures.adev[2], 0);
+    const std::string metrics = history_metrics_text(store.view(), 0, 0, &figures);
+    EXPECT_THAT(metrics, HasSubstr("rivo_allan_deviation{tau=\"600\"} "));
+    EXPECT_THAT(metrics, HasSubstr("rivo_history_reports 2000\n"));
+}
+
+class HistoryLoaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("rivo-history-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    fs::path folder_;
+};
+
+TEST_F(HistoryLoaderTest, ReadsOnlyWhatTheLogHeldAtStartWithinTheSpanInTimeOrder) {
+    const fs::path log = folder_ / "log.csv";
+    const std::string header = outputs::CsvLog::header() + "\n";
+    std::string rows;
+    for (const double t : {0.0, 86400.0 * 2, 86400.0 * 3 + 6, 86400.0 * 3, 86400.0 * 3 + 12})
+        rows += outputs::CsvLog::row(status_report(kStart_s + t, 1, 4)) + "\n";
+    rows += "not a row\n";
+    {
+        std::ofstream out(log);
+        out << header << rows;
+    }
+    const auto length = fs::file_size(log);
+    {
+        std::ofstream out(log, std::ios::app);  // what this monitor appends after start
+        out << outputs::CsvLog::row(status_report(kStart_s + 86400.0 * 4, 1, 4)) << "\n";
+    }
+    std::atomic<bool> stop{false};
+    long long unreadable = 0;
+    std::optional<analysis::UnreadableRow> first;
+    const auto past =
+        HistoryLoader::read_log(log.string(), length, 1.5 * 86400, stop, unreadable, first);
+    std::vector<double> t;
+    for (const auto& r : past) t.push_back(r.utc_s - kStart_s);
+    EXPECT_EQ(t,
+              (std::vector<double>{86400.0 * 2, 86400.0 * 3, 86400.0 * 3 + 6, 86400.0 * 3 + 12}));
+    EXPECT_EQ(unreadable, 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->line, 7);
+}
+
+TEST_F(HistoryLoaderTest, TheRoutesSayWhatIsWrongAndWhenTheChartLibraryIsMissing) {
+    HistoryStore store(86400);
+    HistoryOutput counts(store);
+    store.mark_past_done();
+    StabilityView stability(store, [] { return 0.0; }, {});
+    std::vector<http::HttpRoute> routes;
+    { std::ofstream(folder_ / "dygraph.min.js") << "/* the library */"; }
+    add_history_routes(routes, store, counts, stability, folder_.string());
+    const auto answer = [&](const std::string& path, const std::string& query) {
+        http::HttpRequest request;
+        request.method = "GET";
+        request.path = path;
+        request.query = query;
+        for (const http::HttpRoute& route : routes)
+            if (route.path == path) return route.answer(request);
+        return http::plain_response(404, "no route");
+    };
+    const struct {
+        const char *path, *query;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"/history.json", "points=-1", 400, "points is not"},
+        {"/history.json", "from=1&to=2", 200, "\"t\":[]"},
+        {"/stability.json", "run=x", 400, "run is not a whole number"},
+        {"/stability.json", "run=3", 404, "there is no run 3"},
+        {"/stability.json", "", 200, "\"run\":null"},
+        {"/js/dygraph.min.js", "", 200, "the library"},
+        {"/js/dygraph.min.css", "", 404, "libjs-dygraphs"},
+        {"/history", "", 200, "/js/dygraph.min.js"},
+        {"/stability", "", 200, "own measure of its loop"},
+    };
+    for (const auto& c : cases) {
+        const http::HttpResponse response = answer(c.path, c.query);
+        EXPECT_EQ(response.status, c.status) << c.path << "?" << c.query << ": " << *response.body;
+        EXPECT_THAT(*response.body, HasSubstr(c.says)) << c.path << "?" << c.query;
+    }
+}
+
+TEST_F(HistoryLoaderTest, EveryFileAPageNamesIsServedWithItsType) {
+    HistoryStore store(86400);
+    HistoryOutput counts(store);
+    StabilityView stability(store, [] { return 0.0; }, {});
+    std::vector<http::HttpRoute> routes;
+    add_history_routes(routes, store, counts, stability, folder_.string());
+    const auto route = [&](const std::string& path) -> const http::HttpRoute* {
+        for (const http::HttpRoute& each : routes)
+            if (each.path == path) return &each;
+        return nullptr;
+    };
+    int named = 0;
+    for (const char* page : {"/history", "/stability"}) {
+        ASSERT_NE(route(page), nullptr) << page;
+        const std::string html = *route(page)->answer(http::HttpRequest{}).body;
+        for (std::size_t at = html.find("\"/pages/"); at != std::string::npos;
+             at = html.find("\"/pages/", at + 1)) {
+            const std::string path = html.substr(at + 1, html.find('"', at + 1) - at - 1);
+            const http::HttpRoute* file = route(path);
+            ASSERT_NE(file, nullptr) << page << " names " << path << ", which is not served";
+            const http::HttpResponse answer = file->answer(http::HttpRequest{});
+            EXPECT_EQ(answer.status, 200) << path;
+            EXPECT_FALSE(answer.body->empty()) << path;
+            EXPECT_THAT(answer.content_type,
+                        HasSubstr(path.ends_with(".js") ? "text/javascript" : "text/css"));
+            ++named;
+        }
+    }
+    EXPECT_GE(named, 4);  // each page's style and scripts
+}
+
+}  // namespace
+}  // namespace rivo::web

@@ -1,0 +1,95 @@
+#include "web/history_loader.hpp"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+namespace rivo::web {
+
+namespace {
+
+std::uint64_t file_length(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace
+
+HistoryLoader::HistoryLoader(std::string path, HistoryStore& store)
+    : path_(std::move(path)), store_(store), length_(file_length(path_)) {}
+
+HistoryLoader::~HistoryLoader() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void HistoryLoader::note_unreadable(analysis::StabilityDocument& document) const {
+    // The store's lock orders this thread's reading after the loader's writing.
+    if (!store_.past_done()) return;
+    document.unreadable_rows = unreadable_;
+    document.first_unreadable = first_;
+}
+
+void HistoryLoader::start() {
+    if (length_ == 0) {
+        store_.mark_past_done();
+        if (done_) done_();
+        return;
+    }
+    thread_ = std::thread([this] {
+        // This thread alone: the main loop keeps its priority.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+        auto past = read_log(path_, length_, store_.span_s(), stop_, unreadable_, first_, row_);
+        if (!stop_) store_.add_past(std::move(past));
+        store_.mark_past_done();
+        if (done_ && !stop_) done_();
+    });
+}
+
+std::vector<HistoryRecord> HistoryLoader::read_log(
+    const std::string& path, std::uint64_t length, double span_s, const std::atomic<bool>& stop,
+    long long& unreadable, std::optional<analysis::UnreadableRow>& first,
+    const std::function<void(const analysis::LoggedReport&)>& row) {
+    std::vector<HistoryRecord> past;
+    past.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length / 96 + 16, 1u << 24)));
+    analysis::LogReader reader([&](const analysis::LoggedReport& r) {
+        past.push_back(history_record(r));
+        if (row) row(r);
+    });
+    std::ifstream in(path, std::ios::binary);
+    reader.begin_file(path);
+    std::vector<char> chunk(1 << 16);
+    std::uint64_t left = length;
+    while (in && left > 0 && !stop) {
+        const auto want = static_cast<std::streamsize>(std::min<std::uint64_t>(left, chunk.size()));
+        in.read(chunk.data(), want);
+        const auto got = in.gcount();
+        if (got <= 0) break;
+        reader.feed({chunk.data(), static_cast<std::size_t>(got)});
+        left -= static_cast<std::uint64_t>(got);
+    }
+    reader.end_file();
+    unreadable = reader.unreadable_rows();
+    first = reader.first_unreadable();
+    // A host clock stepped back leaves rows out of order; the charts need time order.
+    const auto earlier = [](const HistoryRecord& a, const HistoryRecord& b) {
+        return a.utc_s < b.utc_s;
+    };
+    if (!std::is_sorted(past.begin(), past.end(), earlier))
+        std::stable_sort(past.begin(), past.end(), earlier);
+    if (!past.empty()) {
+        const double oldest = past.back().utc_s - span_s;
+        const auto keep =
+            std::lower_bound(past.begin(), past.end(), oldest,
+                             [](const HistoryRecord& r, double t) { return r.utc_s < t; });
+        past.erase(past.begin(), keep);
+    }
+    return past;
+}
+
+}  // namespace rivo::web

@@ -1,0 +1,27 @@
+#include "web/history_output.hpp"
+
+#include "outputs/csv_log.hpp"
+
+namespace rivo::web {
+
+HistoryOutput::HistoryOutput(HistoryStore& store)
+    : store_(store), reader_([this](const analysis::LoggedReport& r) {
+          read_ = r;
+          have_read_ = true;
+      }) {
+    reader_.begin_file("report");
+    reader_.feed_line(outputs::CsvLog::header());
+}
+
+void HistoryOutput::publish(const StatusReport& report, const Screen&) {
+    have_read_ = false;
+    reader_.feed_line(outputs::CsvLog::row(report));
+    if (!have_read_) return;  // a row the log itself could not read back is no data either
+    store_.append(history_record(read_));
+    if (!read_.complete) return;
+    lock_.add(read_);
+    lock_losses_.store(lock_.losses(), std::memory_order_relaxed);
+    holdovers_.store(lock_.holdovers(), std::memory_order_relaxed);
+}
+
+}  // namespace rivo::web
