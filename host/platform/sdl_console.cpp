@@ -316,7 +316,7 @@ void SdlConsole::wait_for_event(double timeout_s) {
 void SdlConsole::wait_on_display(int timeout_ms) {
     auto* display = static_cast<Display*>(x11_display_);
     // Requests SDL made while taking events may still sit in Xlib's buffer; a present flushes
-    // its own (it waits for the server). Flushing an empty buffer still reads the connection.
+    // its own. Flushing an empty buffer still reads the connection.
     if (flush_due_) XFlush(display);
     flush_due_ = false;
     // A wait of no time is a look: it also turns a signal SDL caught into its quit event.
