@@ -88,11 +88,8 @@ notification resolved >/dev/null && fail "the alert was resolved while the recei
 
 # The receiver just before it locks again: the simulator started anew where its holdover
 # ends (the monitor meanwhile finds its port gone and opens it again).
-kill -TERM "$sim_pid"
-wait "$sim_pid" || true
 polls_to=$(sim_time)
-"$RIVO_SIM" --link "$work/ttyRIVO" --scenario holdover --start-at 2085 >"$out/sim2.out" 2>"$out/sim2.err" &
-sim_pid=$!
+restart_sim --scenario holdover --start-at 2085
 wait_notification resolved 150
 say "Alertmanager sent: $(cat "$out/resolved.txt")"
 # Resolved by Prometheus (endsAt) no sooner than the first locked report after the holdover.

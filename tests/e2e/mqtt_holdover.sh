@@ -35,11 +35,8 @@ say "lock lost: $(grep -c . "$out/topic.txt") events on the topic"
 
 # Just before relock: the simulator started anew where its holdover ends.
 wait_commands $(($(commands | wc -l) + 2)) 20
-kill -TERM "$sim_pid"
-wait "$sim_pid" || true
 polls_to=$(sim_time)
-"$RIVO_SIM" --link "$work/ttyRIVO" --scenario holdover --start-at 2085 >"$out/sim2.out" 2>"$out/sim2.err" &
-sim_pid=$!
+restart_sim --scenario holdover --start-at 2085
 wait_topic lock_regained 120
 sleep 1
 stop_monitor TERM
