@@ -181,10 +181,13 @@ double equivalent_dof(Estimator estimator, Noise noise, std::size_t n, std::size
     if (n < length) return kNaN;                               // samples one term spans
     const double terms = static_cast<double>(n - length + 1);  // M
     const auto step = static_cast<long long>(m);
-    // Beyond a few tau the terms' covariance has died away (at once for white PM, white FM
-    // and random walk FM, whose differenced covariances are polynomials there).
-    const auto last_lag = static_cast<long long>(
-        std::min(terms - 1, static_cast<double>(4 * (d + 1)) * static_cast<double>(m)));
+    // Beyond a term's own span the covariance of white PM, white FM and random walk FM terms
+    // is nil (their differenced covariances are polynomials there); the flicker noises' dies
+    // away within a few tau.
+    const bool flicker = noise == Noise::flicker_pm || noise == Noise::flicker_fm;
+    const double reach_lags = flicker ? static_cast<double>(4 * (d + 1)) * static_cast<double>(m)
+                                      : static_cast<double>(length - 1);
+    const auto last_lag = static_cast<long long>(std::min(terms - 1, reach_lags));
     const long long reach = d * step;  // of the difference's taps, either side
     const int alpha = static_cast<int>(noise);
 
@@ -192,13 +195,18 @@ double equivalent_dof(Estimator estimator, Noise noise, std::size_t n, std::size
     // modified estimator they are sums of m consecutive samples, whose covariance is the
     // phase's weighted by the triangle m - |l|; running sums of the phase's covariance give
     // every lag at the cost of one, so that every m is computed exactly.
+    // White PM has them in closed form: one at lag 0, or the triangle itself.
+    const bool white_pm = noise == Noise::white_pm;
     const long long spread = modified ? step - 1 : 0;
     const long long low = -reach - spread, high = last_lag + reach + spread;
-    const std::vector<long double> g = phase_covariances(std::max(-low, high), alpha);
-    std::vector<long double> taps(static_cast<std::size_t>(high - low + 1));
-    for (long long k = low; k <= high; ++k)
-        taps[static_cast<std::size_t>(k - low)] = g[static_cast<std::size_t>(std::llabs(k))];
-    if (modified) {
+    std::vector<long double> taps;
+    if (!white_pm) {
+        const std::vector<long double> g = phase_covariances(std::max(-low, high), alpha);
+        taps.resize(static_cast<std::size_t>(high - low + 1));
+        for (long long k = low; k <= high; ++k)
+            taps[static_cast<std::size_t>(k - low)] = g[static_cast<std::size_t>(std::llabs(k))];
+    }
+    if (modified && !white_pm) {
         // Two boxes of m samples, one looking ahead and one back, make the triangle; each is
         // a difference of running sums (long double: the power laws grow as k^5).
         const auto box = static_cast<std::size_t>(step);
@@ -211,12 +219,18 @@ double equivalent_dof(Estimator estimator, Noise noise, std::size_t n, std::size
         }
     }
     // taps[i] is now G(i - reach).
+    const auto tap = [&](long long k) -> long double {
+        if (white_pm) {
+            const long long apart = std::llabs(k);
+            if (modified) return apart < step ? static_cast<long double>(step - apart) : 0.0L;
+            return apart == 0 ? 1.0L : 0.0L;
+        }
+        return taps[static_cast<std::size_t>(k + reach)];
+    };
     const std::vector<double> w = difference_autocorrelation(d);
     const auto term_covariance = [&](long long lag) {
         long double r = 0;
-        for (int a = -d; a <= d; ++a)
-            r += w[static_cast<std::size_t>(a + d)] *
-                 taps[static_cast<std::size_t>(lag + a * step + reach)];
+        for (int a = -d; a <= d; ++a) r += w[static_cast<std::size_t>(a + d)] * tap(lag + a * step);
         return static_cast<double>(r);
     };
     const double r0 = term_covariance(0);

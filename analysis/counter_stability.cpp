@@ -55,7 +55,7 @@ StabilityDocument counter_stability_document(const CounterSeries& counter, const
     }
     const CounterRun& run = counter.runs()[*index];
     doc.deviations = deviation_rows(counter.phase_s(run), counter.tau0_s(), request.multiples,
-                                    doc.multiples_too_long);
+                                    doc.multiples_too_long, request.workers);
     if (doc.deviations.empty()) {
         doc.note = "run " + std::to_string(*index + 1) +
                    " is too short for any tau: " + std::to_string(run.readings) + " readings";
@@ -69,7 +69,7 @@ StabilityDocument counter_stability_document(const CounterSeries& counter, const
             doc.stretches.push_back(
                 {stretch, *best + 1,
                  deviation_rows(counter.phase_s(counter.runs()[*best]), counter.tau0_s(),
-                                request.multiples, too_long)});
+                                request.multiples, too_long, request.workers)});
         }
     }
     return doc;

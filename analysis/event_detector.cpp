@@ -81,11 +81,12 @@ void EventDetector::add_state(Event& e) const {
     if (!has_figure(e, "tracked")) add_number(e, "tracked", last_.tracked);
 }
 
-void EventDetector::add_report(const LoggedReport& r, long long number) {
+void EventDetector::add_report(const LoggedReport& r, long long number, double steady_s) {
     if (!r.complete) return;
+    const double now_s = std::isnan(steady_s) ? r.host_utc_s : steady_s;
     const bool was_silent = silent_;
-    const double silent_for_s = r.host_utc_s - last_whole_s_;
-    last_whole_s_ = r.host_utc_s;
+    const double silent_for_s = now_s - last_whole_s_;
+    last_whole_s_ = now_s;
     watching_silence_ = true;
     silent_ = false;
     if (was_silent) {
@@ -99,6 +100,13 @@ void EventDetector::add_report(const LoggedReport& r, long long number) {
     }
     watch_lock(r, number);
     watch_thresholds(r, number);
+}
+
+void EventDetector::recall(const LoggedReport& r) {
+    if (!r.complete) return;
+    lock_.add(r);
+    last_ = r;
+    have_report_ = true;
 }
 
 void EventDetector::watch_lock(const LoggedReport& r, long long number) {
@@ -186,7 +194,14 @@ void EventDetector::watch_thresholds(const LoggedReport& r, long long number) {
     }
 }
 
-void EventDetector::watch(bool line_connected, double host_utc_s) {
+void EventDetector::start_silence_clock(double at_s) {
+    if (watching_silence_) return;
+    watching_silence_ = true;
+    last_whole_s_ = at_s;
+}
+
+void EventDetector::watch(bool line_connected, double host_utc_s, double steady_s) {
+    const double now_s = std::isnan(steady_s) ? host_utc_s : steady_s;
     if (line_connected != connected_) {
         connected_ = line_connected;
         Event e = line_connected
@@ -198,11 +213,10 @@ void EventDetector::watch(bool line_connected, double host_utc_s) {
         listener_.on_event(e);
     }
     if (!watching_silence_) {
-        watching_silence_ = true;
-        last_whole_s_ = host_utc_s;
+        start_silence_clock(now_s);
         return;
     }
-    const double quiet_s = host_utc_s - last_whole_s_;
+    const double quiet_s = now_s - last_whole_s_;
     if (!silent_ && quiet_s >= rules_.silent_after_s) {
         silent_ = true;
         Event e = make("receiver_silent", kWarning, host_utc_s, 0,
@@ -214,7 +228,7 @@ void EventDetector::watch(bool line_connected, double host_utc_s) {
 }
 
 void EventDetector::started(double host_utc_s, const std::string& version,
-                            const std::string& options) {
+                            const std::string& options, double steady_s) {
     Event e = make("started", kInfo, host_utc_s, 0,
                    "monitor " + version + " started on " + rules_.port +
                        (options.empty() ? std::string() : " (" + options + ")"));
@@ -222,10 +236,7 @@ void EventDetector::started(double host_utc_s, const std::string& version,
     add_text(e, "port", rules_.port);
     add_text(e, "options", options);
     listener_.on_event(e);
-    if (!watching_silence_) {
-        watching_silence_ = true;
-        last_whole_s_ = host_utc_s;
-    }
+    start_silence_clock(std::isnan(steady_s) ? host_utc_s : steady_s);
 }
 
 void EventDetector::stopping(double host_utc_s, const std::string& why) {

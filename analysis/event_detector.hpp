@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -44,12 +45,19 @@ class EventDetector {
     EventDetector(EventRules rules, EventListener& listener);
 
     // Every drawn report, in order, with its number; one that is not complete is no event.
-    void add_report(const LoggedReport& report, long long number);
+    // steady_s, here and below: the caller's steady clock (seconds), which the silence is
+    // measured on, so that a step of the host clock is no silence; NaN: the host time.
+    void add_report(const LoggedReport& report, long long number, double steady_s = kHostTime);
+    // A report from before this monitor started (the data log's last rows), taken for what it
+    // says of the lock, making no event: a holdover under way when the monitor was restarted
+    // is then lost, changed and regained as one episode, the one rivo-stats finds in the log.
+    void recall(const LoggedReport& report);
     // The line's state and the host time, at any moment (the monitor tells it on every pass of
     // its main loop): the port gone or back, the receiver silent for too long.
-    void watch(bool line_connected, double host_utc_s);
+    void watch(bool line_connected, double host_utc_s, double steady_s = kHostTime);
     // The monitor starting (version, port, options in short) or stopping (the signal or key).
-    void started(double host_utc_s, const std::string& version, const std::string& options);
+    void started(double host_utc_s, const std::string& version, const std::string& options,
+                 double steady_s = kHostTime);
     void stopping(double host_utc_s, const std::string& why);
 
     // The receiver's name and port, once the port is open.
@@ -60,7 +68,10 @@ class EventDetector {
     void set_silent_after(double seconds) { rules_.silent_after_s = seconds; }
     const LockTracker& lock() const { return lock_; }
 
+    static constexpr double kHostTime = std::numeric_limits<double>::quiet_NaN();
+
   private:
+    void start_silence_clock(double at_s);
     Event make(const char* name, int priority, double host_utc_s, long long report,
                std::string message) const;
     void add_state(Event& event) const;
@@ -71,8 +82,8 @@ class EventDetector {
     EventListener& listener_;
     LockTracker lock_;
     bool have_report_ = false;
-    LoggedReport last_;  // the last complete report
-    double last_whole_s_ = 0;
+    LoggedReport last_;              // the last complete report
+    double last_whole_s_ = 0;        // on the steady clock, or the host's
     bool watching_silence_ = false;  // the clock has started: from the start, then every report
     bool silent_ = false;
     bool connected_ = true;

@@ -108,6 +108,7 @@ void LogReader::begin_file(std::string name) {
     file_has_header_ = false;
     file_first_line_read_ = false;
     file_first_line_seen_ = false;
+    file_headerless_ = false;
     file_reports_ = 0;
     file_lines_ = 0;
 }
@@ -173,8 +174,25 @@ FileVerdict LogReader::end_file() {
     FileVerdict verdict;
     verdict.empty = file_lines_ == 0;
     verdict.is_log = file_has_header_ || file_first_line_read_;
+    verdict.headerless = file_headerless_;
     verdict.reports = file_reports_;
     return verdict;
+}
+
+void LogReader::take_in(const LogReader& part, long long lines_before,
+                        std::span<const LoggedReport> reports) {
+    for (const LoggedReport& report : reports) sink_(report);
+    // The part counted the header as its line 1: its line k is line lines_before + k - 1.
+    const long long lines = part.file_lines_ - 1;
+    if (!first_unreadable_ && part.first_unreadable_) {
+        first_unreadable_ = *part.first_unreadable_;
+        first_unreadable_->line += lines_before - 1;
+    }
+    unreadable_ += part.unreadable_;
+    reports_ += part.reports_;
+    file_reports_ += part.file_reports_;
+    line_ += lines;
+    file_lines_ += lines;
 }
 
 void LogReader::unreadable(std::string why) {
@@ -194,6 +212,7 @@ void LogReader::take_line(std::string_view line) {
         return;
     }
     if (is_header(fields_)) {
+        ++header_rows_;
         if (take_header(fields_)) {
             file_has_header_ = true;
         } else {
@@ -201,7 +220,7 @@ void LogReader::take_line(std::string_view line) {
         }
         return;
     }
-    if (!columns_) {
+    if (!columns_ && !(first_line && !columns_known_ && read_headerless(fields_))) {
         unreadable(columns_known_ ? "a row under a header row that is not the data log's"
                                   : "a row before any header row");
         return;
@@ -217,7 +236,34 @@ void LogReader::take_line(std::string_view line) {
     sink_(report);
 }
 
+// A first line that reads as a row of the current columns takes them for the file.
+bool LogReader::read_headerless(const std::vector<std::string_view>& fields) {
+    static const std::optional<Columns> current = [] {
+        std::vector<std::string_view> names;
+        split_csv_line(kCurrentHeader, names);
+        return columns_of(names);
+    }();
+    if (!current) return false;
+    columns_ = current;
+    LoggedReport report;
+    if (read_row(fields, report) != nullptr) {
+        columns_.reset();
+        return false;
+    }
+    columns_known_ = true;
+    file_headerless_ = true;
+    return true;
+}
+
 bool LogReader::take_header(const std::vector<std::string_view>& fields) {
+    columns_ = columns_of(fields);
+    if (!columns_) return false;
+    columns_known_ = true;
+    return true;
+}
+
+std::optional<LogReader::Columns> LogReader::columns_of(
+    const std::vector<std::string_view>& fields) {
     Columns columns;
     columns.count = fields.size();
     bool found[std::size(kRequiredColumns)] = {};
@@ -235,15 +281,9 @@ bool LogReader::take_header(const std::vector<std::string_view>& fields) {
         if (fields[i] == "pps_offset_smoothed_ns" && !columns.smoothed) columns.smoothed = i;
         if (fields[i] == "in_view" && !columns.in_view) columns.in_view = i;
     }
-    for (const bool f : found) {
-        if (!f) {
-            columns_.reset();
-            return false;
-        }
-    }
-    columns_ = columns;
-    columns_known_ = true;
-    return true;
+    for (const bool f : found)
+        if (!f) return std::nullopt;
+    return columns;
 }
 
 const char* LogReader::read_row(const std::vector<std::string_view>& fields, LoggedReport& report) {

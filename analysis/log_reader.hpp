@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ struct FileVerdict {
     bool is_log = false;  // a header row with the log's columns, or rows that read under the
                           // columns of the file before (a file cut off its header)
     bool empty = false;   // no line at all
+    // The file begins with a row and no columns were known from a file before: read under
+    // the columns the monitor writes now (its header lost, e.g. to a copy-truncate).
+    bool headerless = false;
     long long reports = 0;
 };
 
@@ -39,6 +43,14 @@ class LogReader {
     // before the monitor marked its reports, has its code-0 rows taken as incomplete).
     static constexpr const char* kRequiredColumns[] = {"host_time_utc", "lock_code",
                                                        "pps_offset_ns", "efc", "update_interval_s"};
+
+    // The header row the monitor writes now (outputs/csv_log.cpp makes it from the value
+    // table; a test holds the two the same): a file that begins with a row of these columns
+    // reads without its header.
+    static constexpr const char* kCurrentHeader =
+        "host_time_utc,report,receiver_time,lock_code,lock_word,pps_offset_ns,"
+        "pps_offset_smoothed_ns,efc,tracked,in_view,tracked_smoothed,in_view_smoothed,"
+        "update_interval_s,complete";
 
     using Sink = std::function<void(const LoggedReport&)>;
     explicit LogReader(Sink sink) : sink_(std::move(sink)) {}
@@ -54,6 +66,17 @@ class LogReader {
     const std::optional<UnreadableRow>& first_unreadable() const { return first_unreadable_; }
     long long reports_read() const { return reports_; }
 
+    // One large file read on several threads: once this reader has read the file's first
+    // line alone, whether it was a header row of ours; then, for each later stretch of the
+    // file in order, the counts of a reader given that header line and then the stretch,
+    // taken in as if this one had read it (the stretch begins after lines_before lines).
+    bool began_with_header() const { return file_has_header_ && file_lines_ == 1 && columns_; }
+    long long header_rows() const { return header_rows_; }  // read, ours or not, in any file
+    long long lines_read() const { return file_lines_; }    // of the file begun last
+    // The part's reports are handed to this reader's sink, in order.
+    void take_in(const LogReader& part, long long lines_before,
+                 std::span<const LoggedReport> reports);
+
   private:
     struct Columns {
         std::size_t count = 0;  // fields in the header row
@@ -63,6 +86,8 @@ class LogReader {
     void take_line(std::string_view line);
     void too_long();
     bool take_header(const std::vector<std::string_view>& fields);
+    static std::optional<Columns> columns_of(const std::vector<std::string_view>& fields);
+    bool read_headerless(const std::vector<std::string_view>& fields);
     const char* read_row(const std::vector<std::string_view>& fields, LoggedReport& report);
     void unreadable(std::string why);
 
@@ -76,10 +101,12 @@ class LogReader {
     bool file_has_header_ = false;
     bool file_first_line_read_ = false;  // the file's first line read as a row (no header yet)
     bool file_first_line_seen_ = false;
+    bool file_headerless_ = false;
     long long file_reports_ = 0;
     long long file_lines_ = 0;
     long long unreadable_ = 0;
     long long reports_ = 0;
+    long long header_rows_ = 0;
     std::optional<UnreadableRow> first_unreadable_;
     std::vector<std::string_view> fields_;
     LogTimeReader times_;

@@ -1,8 +1,10 @@
 #include "analysis/stability.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "analysis/deviations.hpp"
 #include "analysis/time_interval_error.hpp"
@@ -52,7 +54,8 @@ StabilityDocument stability_document(const ReportHistory& history,
     const Run& run = doc.runs[index];
     doc.tau0_s = run.tau0_s();
     const std::span<const double> phase = history.phase_s(run);
-    doc.deviations = deviation_rows(phase, run.tau0_s(), request.multiples, doc.multiples_too_long);
+    doc.deviations = deviation_rows(phase, run.tau0_s(), request.multiples, doc.multiples_too_long,
+                                    request.workers);
     if (doc.deviations.empty()) {
         doc.note = "run " + std::to_string(index + 1) +
                    " is too short for any tau: " + std::to_string(phase.size()) + " reports";
@@ -86,7 +89,7 @@ std::optional<std::size_t> chosen_run(const std::vector<long long>& sizes,
 
 std::vector<DeviationRow> deviation_rows(std::span<const double> phase_s, double tau0_s,
                                          const std::vector<std::size_t>& requested,
-                                         std::vector<std::size_t>& too_long) {
+                                         std::vector<std::size_t>& too_long, unsigned workers) {
     const PhaseSeries series(phase_s, tau0_s);
     const std::size_t n = series.size();
     std::vector<std::size_t> multiples;
@@ -102,30 +105,49 @@ std::vector<DeviationRow> deviation_rows(std::span<const double> phase_s, double
             }
         }
     }
-    std::vector<DeviationRow> rows;
+    // The noise first, in order, since a tau with too few points takes the one before's.
+    std::vector<DeviationRow> rows(multiples.size());
     std::optional<Noise> last_noise;
-    for (const std::size_t m : multiples) {
-        DeviationRow row;
-        row.m = m;
-        row.tau_s = static_cast<double>(m) * tau0_s;
-        const std::optional<Noise> noise = identify_noise(series.phase(), m);
+    for (std::size_t i = 0; i < multiples.size(); ++i) {
+        DeviationRow& row = rows[i];
+        row.m = multiples[i];
+        row.tau_s = static_cast<double>(row.m) * tau0_s;
+        const std::optional<Noise> noise = identify_noise(series.phase(), row.m);
         row.noise_identified = noise.has_value();
         row.noise = noise ? *noise : last_noise.value_or(Noise::white_fm);
         last_noise = row.noise;
+    }
+    // Then each tau's figures, which need nothing of another's.
+    const auto fill = [&](DeviationRow& row) {
+        const std::size_t m = row.m;
         const double allan_dof = equivalent_dof(Estimator::overlapping_allan, row.noise, n, m);
         const double modified_dof = equivalent_dof(Estimator::modified_allan, row.noise, n, m);
         const double hadamard_dof =
             equivalent_dof(Estimator::overlapping_hadamard, row.noise, n, m);
-        row.adev = with_interval(series.adev(m), allan_dof);
+        const Estimate allan = series.adev(m);
+        row.adev = with_interval(allan, allan_dof);
         row.mdev = with_interval(series.mdev(m), modified_dof);
-        row.tdev = with_interval(series.tdev(m), modified_dof);
+        // The time deviation is the modified one scaled by tau / sqrt(3): not summed again.
+        row.tdev = row.mdev;
+        const double scale = row.tau_s / std::sqrt(3.0);
+        for (double* v : {&row.tdev.value, &row.tdev.low, &row.tdev.high}) *v *= scale;
         row.hdev = with_interval(series.hdev(m), hadamard_dof);
-        row.totdev = with_interval(total_deviation(series.phase(), tau0_s, m),
+        row.totdev = with_interval(total_deviation(series.phase(), tau0_s, m, allan),
                                    total_deviation_dof(row.noise, n, m, allan_dof));
         row.mtie_s = maximum_time_interval_error(series.phase(), m);
         row.tie_rms_s = time_interval_error_rms(series.phase(), m);
-        rows.push_back(row);
-    }
+    };
+    // The longest tau first: their degrees of freedom cost the most, and a long one left to
+    // the end would keep one thread working alone.
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < rows.size();) fill(rows[rows.size() - 1 - i]);
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t extra = std::min<std::size_t>(workers > 0 ? workers - 1 : 0, rows.size());
+    for (std::size_t t = 1; t < extra + 1 && t < rows.size(); ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
     return rows;
 }
 

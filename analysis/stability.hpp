@@ -23,6 +23,9 @@ inline constexpr const char* kWhatIsMeasured =
 struct StabilityRequest {
     std::optional<std::size_t> run;      // counting from 1; by default the longest run
     std::vector<std::size_t> multiples;  // of tau0; by default 1, 2, 4, 8, ... (see below)
+    // Threads the rows of a table are computed on, each tau on one (1: the caller's alone).
+    // Every figure is the same whatever the number.
+    unsigned workers = 1;
 };
 
 // By default tau doubles while the run still spans four of it (n >= 4m + 1 samples), so that
@@ -93,7 +96,7 @@ std::optional<std::size_t> chosen_run(const std::vector<long long>& sizes,
 // (none: 1, 2, 4, ... while the run spans four tau); those too long for it are listed apart.
 std::vector<DeviationRow> deviation_rows(std::span<const double> phase_s, double tau0_s,
                                          const std::vector<std::size_t>& requested,
-                                         std::vector<std::size_t>& too_long);
+                                         std::vector<std::size_t>& too_long, unsigned workers = 1);
 
 // The document as JSON, times in ISO 8601 UTC with milliseconds as the data log writes them.
 std::string stability_json(const StabilityDocument& document);

@@ -1,8 +1,9 @@
 #include "analysis/time_interval_error.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
+#include <memory>
 
 namespace rivo::analysis {
 
@@ -12,20 +13,36 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double maximum_time_interval_error(std::span<const double> x, std::size_t m) {
     if (m < 1 || x.size() < m + 1) return kNaN;
-    // The window's largest and smallest sample from two monotone queues of indices: each
-    // sample enters and leaves each queue once, so every window costs one step.
-    std::deque<std::size_t> highs, lows;
-    double widest = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        while (!highs.empty() && x[highs.back()] <= x[i]) highs.pop_back();
-        while (!lows.empty() && x[lows.back()] >= x[i]) lows.pop_back();
-        highs.push_back(i);
-        lows.push_back(i);
-        if (i < m) continue;  // the first window ends at sample m
-        const std::size_t first = i - m;
-        while (highs.front() < first) highs.pop_front();
-        while (lows.front() < first) lows.pop_front();
-        widest = std::max(widest, x[highs.front()] - x[lows.front()]);
+    // Each window of w = m + 1 samples spans at most two blocks of w: the largest and smallest
+    // from its start to the end of its block (running back from each block's end) and from
+    // the next block's start to the window's end (running on) give its own in two
+    // comparisons, whatever m is.
+    const std::size_t n = x.size(), w = m + 1;
+    const std::unique_ptr<double[]> back_high(new double[n]), back_low(new double[n]);
+    for (std::size_t first = 0; first < n; first += w) {
+        const std::size_t last = std::min(first + w, n) - 1;
+        double high = x[last], low = x[last];
+        for (std::size_t i = last + 1; i-- > first;) {
+            high = std::max(high, x[i]);
+            low = std::min(low, x[i]);
+            back_high[i] = high;
+            back_low[i] = low;
+        }
+    }
+    double widest = back_high[0] - back_low[0];  // the first window is the first block
+    for (std::size_t first = w; first < n; first += w) {
+        // The windows that end in this block, from first to last: each starts m samples
+        // before its end, in the block before.
+        const std::size_t last = std::min(first + w, n) - 1;
+        double high = x[first], low = x[first];
+        for (std::size_t end = first; end <= last; ++end) {
+            high = std::max(high, x[end]);
+            low = std::min(low, x[end]);
+            const std::size_t start = end - m;
+            const double window_high = end == first + m ? high : std::max(back_high[start], high);
+            const double window_low = end == first + m ? low : std::min(back_low[start], low);
+            widest = std::max(widest, window_high - window_low);
+        }
     }
     return widest;
 }

@@ -16,6 +16,10 @@
 namespace rivo::analysis {
 
 Estimate total_deviation(std::span<const double> x_s, double tau0_s, std::size_t m);
+// The same from the overlapping Allan deviation of the series at that m, whose terms are the
+// total variance's inside the run: only the terms that reach the reflection are summed.
+Estimate total_deviation(std::span<const double> x_s, double tau0_s, std::size_t m,
+                         const Estimate& allan);
 
 // The equivalent degrees of freedom of the total variance for the frequency noises,
 // b T / tau - c with T = (N - 1) tau0 (white FM b = 1.50, c = 0; flicker FM 1.17, 0.22;

@@ -137,8 +137,9 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
          "the event in RIVO_* environment variables; one at a time, killed after 60 s",
          non_empty_into(o.on_event, "--on-event needs a command's path")},
         {"--notify-after", "SECONDS",
-         "run --on-event's command for trouble only once it has lasted SECONDS (a shorter blip "
-         "is still written to standard error and --events); 0 when left out",
+         "run --on-event's command and send MQTT's event for trouble only once it has lasted "
+         "SECONDS (a shorter blip is still written to standard error and --events); 0 when left "
+         "out",
          [&o](const std::string& value) -> std::string {
              const auto seconds = seconds_value(value, 0, 86400);
              if (!seconds)
@@ -179,6 +180,31 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
              o.alarm_satellites = count;
              return "";
          }},
+        {"--mqtt", "[USER@]HOST[:PORT]",
+         "publish the state (retained), the events and Home Assistant discovery to the MQTT "
+         "broker at HOST (port 1883, 8883 with --mqtt-cafile); the password from "
+         "RIVO_MQTT_PASSWORD or --mqtt-password-file",
+         [&o](const std::string& value) -> std::string {
+             std::string why;
+             o.mqtt = notify::parse_mqtt_target(value, why);
+             return o.mqtt ? "" : invalid_argument(value, "--mqtt") + ": " + why;
+         }},
+        {"--mqtt-topic", "PREFIX", "with --mqtt, the topics' prefix; rivo/NAME when left out",
+         [&o](const std::string& value) -> std::string {
+             if (!notify::is_topic_prefix(value))
+                 return invalid_argument(value, "--mqtt-topic") +
+                        ": give topic levels such as rivo/lab, without +, #, empty levels, a "
+                        "leading $ or homeassistant/";
+             o.mqtt_topic = value;
+             return "";
+         }},
+        {"--mqtt-password-file", "FILE",
+         "with --mqtt USER@HOST, read the broker password from FILE's first line",
+         non_empty_into(o.mqtt_password_file, "--mqtt-password-file needs a file name")},
+        {"--mqtt-cafile", "FILE",
+         "with --mqtt, talk TLS to the broker and check its certificate against the CA "
+         "certificates in FILE",
+         non_empty_into(o.mqtt_cafile, "--mqtt-cafile needs a file name")},
     };
 }
 
@@ -202,7 +228,7 @@ std::string seconds_text(double seconds) {
 
 bool wants_events(const MonitorOptions& options) {
     return options.headless || !options.events_path.empty() || !options.on_event.empty() ||
-           options.http.has_value();
+           options.http.has_value() || options.mqtt.has_value();
 }
 
 std::string options_summary(const MonitorOptions& options) {
@@ -215,6 +241,7 @@ std::string options_summary(const MonitorOptions& options) {
     if (!options.snapshot_path.empty()) parts.push_back("snapshot " + options.snapshot_path);
     if (!options.events_path.empty()) parts.push_back("events " + options.events_path);
     if (!options.on_event.empty()) parts.push_back("on-event " + options.on_event);
+    if (options.mqtt) parts.push_back("mqtt " + options.mqtt->host);
     if (options.notify_after_s > 0)
         parts.push_back("notify-after " + seconds_text(options.notify_after_s) + " s");
     if (options.alarm_pps_ns)
@@ -249,6 +276,20 @@ MonitorCommandLine parse_monitor_options(const std::vector<std::string>& args) {
     if (result.options.history_days_named && !result.options.http) {
         result.exit_status = kUsageStatus;
         result.error = "--history-days sets what the HTTP view holds: give --http too (see --help)";
+        return result;
+    }
+    const MonitorOptions& o = result.options;
+    if (!o.mqtt && (o.mqtt_topic || !o.mqtt_password_file.empty() || !o.mqtt_cafile.empty())) {
+        result.exit_status = kUsageStatus;
+        result.error = std::string(o.mqtt_topic                    ? "--mqtt-topic"
+                                   : !o.mqtt_password_file.empty() ? "--mqtt-password-file"
+                                                                   : "--mqtt-cafile") +
+                       " sets how MQTT is used: give --mqtt too (see --help)";
+        return result;
+    }
+    if (o.mqtt && o.mqtt->user.empty() && !o.mqtt_password_file.empty()) {
+        result.exit_status = kUsageStatus;
+        result.error = "--mqtt-password-file needs a user: give --mqtt USER@HOST";
         return result;
     }
     result.run = true;
@@ -292,6 +333,12 @@ std::string headless_start_line(const MonitorOptions& options, const std::string
                                            : options.events_path));
     }
     if (!options.on_event.empty()) outputs.push_back("event command " + options.on_event);
+    if (options.mqtt) {
+        const notify::MqttTarget& t = *options.mqtt;
+        outputs.push_back(
+            "MQTT broker " +
+            notify::host_port_text(t.host, t.port_or_default(!options.mqtt_cafile.empty())));
+    }
     if (outputs.empty()) {
         return line +
                "; nothing will be shown or written: add --http [ADDRESS:]PORT to see the picture "

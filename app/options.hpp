@@ -7,6 +7,7 @@
 #include "base/command_line.hpp"
 #include "context/monitor.hpp"
 #include "http/http_address.hpp"
+#include "notify/mqtt_target.hpp"
 
 namespace rivo {
 
@@ -40,6 +41,11 @@ struct MonitorOptions {
     std::optional<double> silent_after_s;  // none: three status periods, at least 60 s
     std::optional<double> alarm_pps_ns;    // none: the 1PPS offset is not watched
     std::optional<int> alarm_satellites;   // none: the satellite count is not watched
+    // The MQTT broker the state and events go to; none: no socket, no thread.
+    std::optional<notify::MqttTarget> mqtt;
+    std::optional<std::string> mqtt_topic;  // the topics' prefix; none: rivo/NAME
+    std::string mqtt_password_file;  // the password's file; empty: RIVO_MQTT_PASSWORD, if set
+    std::string mqtt_cafile;         // TLS to the broker, checked against this CA; empty: none
 };
 
 // Whether the options ask for anything events go to (standard error when headless, the events

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <stdexcept>
 
 #include "outputs/reopen_signal.hpp"
 #include "web/event_routes.hpp"
@@ -21,7 +24,8 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     if (options.http) {
         history_ = std::make_unique<web::HistoryStore>(options.history_days * 86400.0);
         if (log_file)
-            history_loader_ = std::make_unique<web::HistoryLoader>(options.log_path, *history_);
+            history_loader_ = std::make_unique<web::HistoryLoader>(options.log_path, *history_,
+                                                                   clock.utc_s(), errors);
     }
     // Only a file can be reopened; standard output alone leaves SIGHUP its default action.
     // Taken before the files open, so that a SIGHUP while a FIFO waits for its reader does not
@@ -42,13 +46,14 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
         recording_ = std::make_unique<outputs::RecordingSerialLine>(
             real, clock, *record_file_, std::string("rivo-monitor ") + monitor_version());
     }
-    // A reader that goes away (`--log - | head`, a FIFO whose reader ends) makes a write fail
+    // A reader that goes away (`--log - | head`, a FIFO whose reader ends, a broker's TLS
+    // connection that breaks) makes a write fail
     // as a full disk does: said once and counted, never the end of the monitor, which SIGPIPE's
     // default action would be. Without an option that writes, SIGPIPE keeps that default.
     // A file grown to the size limit (ulimit -f) fails its write the same way, instead of
     // SIGXFSZ's default action ending the monitor.
     if (wants_events(options)) make_events(errors, stop_requested, services);
-    if (log_file_ || record_file_ || events_writer_) {
+    if (log_file_ || record_file_ || events_writer_ || options.mqtt) {
         std::signal(SIGPIPE, SIG_IGN);
         std::signal(SIGXFSZ, SIG_IGN);
     }
@@ -103,6 +108,33 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     if (snapshot_file_ || store_) {
         snapshots_ = std::make_unique<web::SnapshotOutput>(store_.get(), snapshot_file_.get());
     }
+    if (options.mqtt) {
+        mqtt_ = std::make_unique<notify::MqttPublisher>(
+            mqtt_settings(options), [&real] { return real.connected(); }, errors);
+        // Its event topic takes what the hold-back of --notify-after passes on.
+        if (events_) events_->router().add_held_back(*mqtt_);
+    }
+}
+
+notify::MqttSettings MonitorOutputs::mqtt_settings(const MonitorOptions& options) {
+    notify::MqttSettings settings;
+    settings.target = *options.mqtt;
+    settings.cafile = options.mqtt_cafile;
+    settings.prefix = options.mqtt_topic;
+    settings.version = monitor_version();
+    if (!options.mqtt_password_file.empty()) {
+        std::ifstream file(options.mqtt_password_file);
+        std::string line;
+        if (!file || (!std::getline(file, line) && !file.eof()))
+            throw std::runtime_error("cannot read the MQTT password file " +
+                                     options.mqtt_password_file);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        settings.password = line;
+    } else if (const char* password = std::getenv("RIVO_MQTT_PASSWORD");
+               password != nullptr && !settings.target.user.empty()) {
+        settings.password = password;
+    }
+    return settings;
 }
 
 analysis::EventRules MonitorOutputs::event_rules() const {
@@ -121,6 +153,9 @@ void MonitorOutputs::make_events(std::ostream& errors,
                                  EventServices services) {
     events_ = std::make_unique<notify::MonitorEvents>(event_rules(), options_.notify_after_s, real_,
                                                       clock_);
+    // Before this run appends to it: the lock as the last run left it.
+    if (!options_.log_path.empty() && options_.log_path != "-")
+        events_->recall_log(options_.log_path);
     const bool priorities = services.journal_priorities;
     const notify::LineSink say = [&errors, priorities](int priority, const std::string& line) {
         errors << notify::priority_line(priority, line, priorities) << std::flush;
@@ -150,15 +185,18 @@ void MonitorOutputs::make_events(std::ostream& errors,
 }
 
 void MonitorOutputs::line_opened(const std::string& port_device, double update_interval_s) {
-    if (!events_) return;
     const std::string name = receiver_name(options_, port_device);
+    // The topics carry the receiver's name: MQTT connects now, before the started event.
+    if (mqtt_) mqtt_->start(name);
+    if (!events_) return;
     events_->detector().name_receiver(name, port_device);
     events_->detector().set_silent_after(
         options_.silent_after_s.value_or(analysis::default_silent_after_s(update_interval_s)));
     if (events_file_) events_file_->name_receiver(name);
     if (event_store_) event_store_->name_receiver(name);
     if (notify_command_) notify_command_->name_receiver(name, port_device);
-    events_->detector().started(events_->now_utc_s(), monitor_version(), options_summary(options_));
+    events_->detector().started(events_->now_utc_s(), monitor_version(), options_summary(options_),
+                                events_->now_steady_s());
 }
 
 void MonitorOutputs::stopping(const std::string& why) {
@@ -178,9 +216,11 @@ void MonitorOutputs::register_in(Monitor& monitor) {
         monitor.outputs.push_back(events_.get());
         monitor.loop_watchers.push_back(events_.get());
     }
+    if (mqtt_) monitor.outputs.push_back(mqtt_.get());
 }
 
 bool MonitorOutputs::stop_within(double grace_s) {
+    if (mqtt_) mqtt_->stop(0.5);
     if (!server_) return true;
     const bool stopped = server_->stop_within(grace_s);
     server_.reset();

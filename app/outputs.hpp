@@ -9,6 +9,7 @@
 #include "http/http_server.hpp"
 #include "notify/journal_lines.hpp"
 #include "notify/monitor_events.hpp"
+#include "notify/mqtt_publisher.hpp"
 #include "notify/notify_command.hpp"
 #include "outputs/csv_log.hpp"
 #include "outputs/events_file.hpp"
@@ -60,10 +61,15 @@ class MonitorOutputs {
 
     bool serving() const { return server_ != nullptr; }
     bool holds_history() const { return history_ != nullptr; }
-    // Ends the HTTP view; false when a client held a thread past grace_s (see HttpServer).
+    // The MQTT publisher, with --mqtt only.
+    notify::MqttPublisher* mqtt() { return mqtt_.get(); }
+    // Ends the HTTP view and says "offline" on MQTT; false when a client held a thread past
+    // grace_s (see HttpServer).
     bool stop_within(double grace_s);
 
   private:
+    static notify::MqttSettings mqtt_settings(const MonitorOptions& options);
+
     analysis::EventRules event_rules() const;
     void make_events(std::ostream& errors, const outputs::LineWriter::StopCheck& stop_requested,
                      EventServices services);
@@ -96,6 +102,7 @@ class MonitorOutputs {
     std::unique_ptr<web::StabilityView> stability_;
     std::unique_ptr<http::HttpServer> server_;
     std::unique_ptr<web::SnapshotOutput> snapshots_;
+    std::unique_ptr<notify::MqttPublisher> mqtt_;
 };
 
 }  // namespace rivo

@@ -70,7 +70,7 @@ std::string response_head(const HttpResponse& response, int minor_version, bool 
     };
     field("Date", http_date(now));
     if (!response.content_type.empty()) field("Content-Type", response.content_type);
-    field("Content-Length", std::to_string(response.body->size()));
+    if (response.length_known) field("Content-Length", std::to_string(response.body->size()));
     for (const auto& [name, value] : response.fields) field(name, value);
     field("X-Content-Type-Options", "nosniff");
     field("Cache-Control", "no-store");

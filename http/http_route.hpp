@@ -1,12 +1,18 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "http/http_request.hpp"
 #include "http/http_response.hpp"
 
 namespace rivo::http {
+
+// What an answer costs the server. Cheap ones (read from something already made) have workers
+// of their own and never wait behind an expensive one; expensive ones (a walk over a month of
+// history) run a few at a time, and past a short queue are refused with 503 at once.
+enum class HttpCost { Cheap, Expensive };
 
 // A document the server answers: its path, matched literally and whole (no patterns, nothing
 // decoded), and what answers a GET or HEAD of it. An answer runs on one of the server's
@@ -15,6 +21,11 @@ namespace rivo::http {
 struct HttpRoute {
     std::string path;
     std::function<HttpResponse(const HttpRequest&)> answer;
+    HttpCost cost = HttpCost::Cheap;
+    // For an expensive route: the answer when it costs nothing now (one already made, the
+    // refusal of a bad query, a HEAD), asked on a cheap worker first; empty when `answer`
+    // must compute it.
+    std::function<std::optional<HttpResponse>(const HttpRequest&)> ready = {};
 };
 
 }  // namespace rivo::http

@@ -22,6 +22,7 @@
 #include <future>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -44,8 +45,9 @@ constexpr std::size_t kHeldHeadsBudget = 4 * 1024 * 1024;
 constexpr std::size_t kLingerBytes = 64 * 1024;
 constexpr auto kLinger = std::chrono::seconds(2);
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
+constexpr auto kStuckWriting = std::chrono::seconds(1);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-constexpr int kBacklog = 1024;
+constexpr int kBacklog = 4096;  // the kernel caps it at its somaxconn
 constexpr int kAcceptsPerWake = 256;
 // Descriptors left to the rest of the monitor (logs, the serial line, the display).
 constexpr rlim_t kDescriptorReserve = 64;
@@ -78,12 +80,18 @@ struct Connection {
     std::size_t lingered = 0;
     bool waiting = false;
     std::list<Connection*>::iterator in_waiting;
+    bool writing = false;
+    std::list<Connection*>::iterator in_writing;
+    // Set when the connection closes while a worker holds its request: nobody is left to
+    // answer, so the request is not computed.
+    std::shared_ptr<std::atomic<bool>> gone;
 };
 
 struct Job {
     std::uint64_t connection;
     std::size_t route;
     HttpRequest request;
+    std::shared_ptr<const std::atomic<bool>> gone;
 };
 
 struct Answer {
@@ -92,12 +100,19 @@ struct Answer {
 };
 
 // The view's threads give way to the monitor's main loop when they compete with it for a
-// processor: its polling keeps to the millisecond, an answer can wait a little.
-void give_way_to_the_monitor() {
+// processor: its polling keeps to the millisecond, an answer can wait a little. Expensive
+// answers give way to everything else, the cheap answers too.
+void give_way_to_the_monitor(int by = 5) {
     const auto thread = static_cast<id_t>(::gettid());
     errno = 0;
     const int now = ::getpriority(PRIO_PROCESS, thread);
-    if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(now + 5, 19));
+    if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(now + by, 19));
+}
+
+// Whether the peer has closed its side: its request was the last thing it sent.
+bool peer_closed(int fd) {
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 // Connections that say nothing are closed up to a second after their timeout, a different
@@ -133,7 +148,9 @@ struct HttpServer::Impl {
 
     void listen_on(const HttpAddress& address);
     void run();
-    void work();
+    void work(HttpCost cost);
+    bool queue_expensive(Job& job);
+    HttpResponse busy() const;
 
     // The reading thread's work.
     void accept_all();
@@ -150,6 +167,10 @@ struct HttpServer::Impl {
     void start_waiting(Connection& c);
     void stop_waiting(Connection& c);
     bool shed_longest_waiting();
+    bool make_room();
+    void hold_answer(Connection& c);
+    void release_answer(Connection& c);
+    void abandon(Connection& c);
     void close_connection(Connection& c);
     void wake();
 
@@ -168,14 +189,19 @@ struct HttpServer::Impl {
     std::list<Connection*> waiting;           // connections without a whole request, longest first
     std::vector<std::uint64_t> with_pending;  // answered, with the next request's bytes read
     std::size_t held_heads = 0;
+    // Answers not yet taken by their clients, each buffer counted once however many
+    // connections send it, and the connections writing, longest first.
+    std::unordered_map<const std::string*, std::size_t> answer_users;
+    std::size_t unsent_bytes = 0;
+    std::list<Connection*> writing;
     bool accepting = true;
     Clock::time_point accept_again;
     bool told_descriptors = false;
 
     // Shared with the workers, under mutex.
     std::mutex mutex;
-    std::condition_variable work_came;
-    std::deque<Job> jobs;
+    std::condition_variable cheap_came, expensive_came;
+    std::deque<Job> cheap_jobs, expensive_jobs;
     std::deque<Answer> answers;
     bool workers_stop = false;
 
@@ -284,8 +310,9 @@ void HttpServer::Impl::run() {
                     read_request(c);
                     break;
                 case Connection::Phase::Answering:
-                    // Nothing is watched but a hang-up or an error: the client is gone.
-                    if (happened & (EPOLLHUP | EPOLLERR)) close_connection(c);
+                    // Nothing is watched but the client closing (or an error): it is gone,
+                    // and what it asked is not computed.
+                    if (happened & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) close_connection(c);
                     break;
                 case Connection::Phase::Writing:
                     if (happened & EPOLLERR) {
@@ -320,25 +347,43 @@ void HttpServer::Impl::run() {
         std::lock_guard lock(mutex);
         workers_stop = true;
     }
-    work_came.notify_all();
+    cheap_came.notify_all();
+    expensive_came.notify_all();
     for (std::thread& worker : workers) worker.join();
     finished.set_value();
 }
 
-void HttpServer::Impl::work() {
-    give_way_to_the_monitor();
+// A cheap worker answers the cheap routes, and asks an expensive route whether its answer is
+// ready before it goes to the expensive queue; an expensive worker computes.
+void HttpServer::Impl::work(HttpCost cost) {
+    const bool cheap = cost == HttpCost::Cheap;
+    give_way_to_the_monitor(cheap ? 5 : 19);
+    std::deque<Job>& queue = cheap ? cheap_jobs : expensive_jobs;
+    std::condition_variable& came = cheap ? cheap_came : expensive_came;
     for (;;) {
         Job job;
         {
             std::unique_lock lock(mutex);
-            work_came.wait(lock, [&] { return !jobs.empty() || workers_stop; });
+            came.wait(lock, [&] { return !queue.empty() || workers_stop; });
             if (workers_stop) return;
-            job = std::move(jobs.front());
-            jobs.pop_front();
+            job = std::move(queue.front());
+            queue.pop_front();
         }
+        if (job.gone->load()) continue;
+        const HttpRoute& route = routes[job.route];
         Answer answer{job.connection, {}};
         try {
-            answer.response = routes[job.route].answer(job.request);
+            std::optional<HttpResponse> response;
+            if (cheap && route.cost == HttpCost::Expensive) {
+                if (route.ready) response = route.ready(job.request);
+                if (!response) {
+                    if (queue_expensive(job)) continue;
+                    response = busy();
+                }
+            } else {
+                response = route.answer(job.request);
+            }
+            answer.response = std::move(*response);
         } catch (const std::exception&) {
             answer.response = plain_response(500, "");
         }
@@ -350,6 +395,27 @@ void HttpServer::Impl::work() {
     }
 }
 
+// False when the queue is full even without the requests whose clients have gone.
+bool HttpServer::Impl::queue_expensive(Job& job) {
+    {
+        std::lock_guard lock(mutex);
+        const auto limit = static_cast<std::size_t>(std::max(0, limits.expensive_queue));
+        if (expensive_jobs.size() >= limit) {
+            std::erase_if(expensive_jobs, [](const Job& j) { return j.gone->load(); });
+            if (expensive_jobs.size() >= limit) return false;
+        }
+        expensive_jobs.push_back(std::move(job));
+    }
+    expensive_came.notify_one();
+    return true;
+}
+
+HttpResponse HttpServer::Impl::busy() const {
+    HttpResponse response = plain_response(503, "the view is busy with costly requests");
+    response.fields.emplace_back("Retry-After", std::to_string(limits.retry_after_s));
+    return response;
+}
+
 void HttpServer::Impl::accept_all() {
     for (int i = 0; i < kAcceptsPerWake; ++i) {
         const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -357,7 +423,7 @@ void HttpServer::Impl::accept_all() {
             const int cause = errno;
             if (cause == EAGAIN || cause == EWOULDBLOCK) return;
             if (cause == EINTR || cause == ECONNABORTED || cause == EPROTO) continue;
-            if ((cause == EMFILE || cause == ENFILE) && shed_longest_waiting()) continue;
+            if ((cause == EMFILE || cause == ENFILE) && make_room()) continue;
             // Out of descriptors or memory with nothing to give back: new connections wait
             // in the kernel's backlog until some close.
             if (!told_descriptors) {
@@ -370,7 +436,7 @@ void HttpServer::Impl::accept_all() {
             accept_again = Clock::now() + kAcceptPause;
             return;
         }
-        if (connections.size() >= most_connections && !shed_longest_waiting()) {
+        if (connections.size() >= most_connections && !make_room()) {
             ::close(fd);  // every connection is being answered: this one must come back
             continue;
         }
@@ -457,16 +523,23 @@ void HttpServer::Impl::dispatch(Connection& c) {
         start_answer(c, plain_response(404, not_found));
         return;
     }
+    // A client that sent its request and closed at once (one of a flood) is owed nothing.
+    if (route->cost == HttpCost::Expensive && peer_closed(c.fd)) {
+        close_connection(c);
+        return;
+    }
     stop_waiting(c);
     held_heads -= c.held;
     c.held = 0;
     c.phase = Connection::Phase::Answering;
-    watch(c, 0);
+    watch(c, EPOLLRDHUP);
+    c.gone = std::make_shared<std::atomic<bool>>(false);
     {
         std::lock_guard lock(mutex);
-        jobs.push_back(Job{c.id, static_cast<std::size_t>(route - routes.begin()), request});
+        cheap_jobs.push_back(
+            Job{c.id, static_cast<std::size_t>(route - routes.begin()), request, c.gone});
     }
-    work_came.notify_one();
+    cheap_came.notify_one();
 }
 
 void HttpServer::Impl::start_answer(Connection& c, const HttpResponse& response) {
@@ -478,7 +551,32 @@ void HttpServer::Impl::start_answer(Connection& c, const HttpResponse& response)
     c.sent = 0;
     c.phase = Connection::Phase::Writing;
     c.phase_start = Clock::now();
+    c.gone.reset();
+    hold_answer(c);
+    // Past the budget, the connections that have been taking their answers longest make room
+    // (never this one: an answer larger than the budget alone still goes out).
+    while (unsent_bytes > limits.unsent_bytes && writing.front() != &c) abandon(*writing.front());
     write_answer(c);
+}
+
+void HttpServer::Impl::hold_answer(Connection& c) {
+    unsent_bytes += c.head.size();
+    if (c.body && answer_users[c.body.get()]++ == 0) unsent_bytes += c.body->size();
+    c.in_writing = writing.insert(writing.end(), &c);
+    c.writing = true;
+}
+
+void HttpServer::Impl::release_answer(Connection& c) {
+    if (!c.writing) return;
+    writing.erase(c.in_writing);
+    c.writing = false;
+    unsent_bytes -= c.head.size();
+    if (!c.body) return;
+    const auto users = answer_users.find(c.body.get());
+    if (--users->second == 0) {
+        unsent_bytes -= c.body->size();
+        answer_users.erase(users);
+    }
 }
 
 // Sends what the socket takes now; the rest when epoll says there is room again.
@@ -516,6 +614,7 @@ void HttpServer::Impl::write_answer(Connection& c) {
 
 void HttpServer::Impl::answered(Connection& c) {
     ++c.answered;
+    release_answer(c);
     c.head.clear();
     c.head.shrink_to_fit();
     c.body.reset();
@@ -586,7 +685,8 @@ void HttpServer::Impl::sweep(Clock::time_point now) {
             case Connection::Phase::Answering:
                 break;
             case Connection::Phase::Writing:
-                if (now - c.phase_start >= std::chrono::seconds(limits.write_timeout_s))
+                if (now - c.phase_start >=
+                    std::chrono::seconds(limits.write_timeout_s) + silence_spread(c.id))
                     late.push_back(&c);
                 break;
             case Connection::Phase::Lingering:
@@ -595,7 +695,13 @@ void HttpServer::Impl::sweep(Clock::time_point now) {
         }
     }
     // Silence is closed silently; a request begun but not finished is told why.
-    for (Connection* c : late) close_connection(*c);
+    for (Connection* c : late) {
+        if (c->phase == Connection::Phase::Writing) {
+            abandon(*c);
+        } else {
+            close_connection(*c);
+        }
+    }
     for (Connection* c : timed_out) {
         c->keep_alive = false;
         c->head_only = false;
@@ -623,14 +729,39 @@ void HttpServer::Impl::stop_waiting(Connection& c) {
     c.waiting = false;
 }
 
+// At the limit: a connection that has been taking its answer for over a second goes first (a
+// client that never reads), then the one that has waited longest for its request (which may
+// be a good client between two requests), then any writer.
+bool HttpServer::Impl::make_room() {
+    if (!writing.empty() && Clock::now() - writing.front()->phase_start >= kStuckWriting) {
+        abandon(*writing.front());
+        return true;
+    }
+    if (shed_longest_waiting()) return true;
+    if (writing.empty()) return false;
+    abandon(*writing.front());
+    return true;
+}
+
 bool HttpServer::Impl::shed_longest_waiting() {
     if (waiting.empty()) return false;
     close_connection(*waiting.front());
     return true;
 }
 
+// Closes a connection whose client stopped taking its answer: with a reset, so that the
+// kernel drops what it still holds for it at once instead of keeping it for a reader that
+// will never come (and the client learns it is gone).
+void HttpServer::Impl::abandon(Connection& c) {
+    const struct ::linger now { 1, 0 };
+    ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    close_connection(c);
+}
+
 void HttpServer::Impl::close_connection(Connection& c) {
     stop_waiting(c);
+    release_answer(c);
+    if (c.gone) c.gone->store(true);
     held_heads -= c.held;
     ::close(c.fd);  // also takes it out of epoll
     connections.erase(c.id);
@@ -647,7 +778,9 @@ void HttpServer::start(const HttpAddress& address) {
     Impl& impl = *impl_;
     impl.listen_on(address);
     for (int i = 0; i < std::max(1, impl.limits.workers); ++i)
-        impl.workers.emplace_back([&impl] { impl.work(); });
+        impl.workers.emplace_back([&impl] { impl.work(HttpCost::Cheap); });
+    for (int i = 0; i < std::max(1, impl.limits.expensive_workers); ++i)
+        impl.workers.emplace_back([&impl] { impl.work(HttpCost::Expensive); });
     // The thread holds the server too, so that one left running at the end stays valid; it
     // joins the workers before it lets go.
     impl.thread = std::thread([keep = impl_] { keep->run(); });

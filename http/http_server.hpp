@@ -16,11 +16,21 @@ namespace rivo::http {
 //
 // One thread reads every connection (epoll): a connection that has not yet sent a whole
 // request costs a few hundred bytes and no thread, whether it is idle, slow or sends a byte
-// at a time. Only whole requests go to the workers, a fixed pool; their answers go back to the
-// reading thread, which writes them as each client takes them. A request head is at most 32 KB
+// at a time. Only whole requests go to the workers; their answers go back to the reading
+// thread, which writes them as each client takes them (with sendmsg, from the answer's own
+// buffer: connections sending the same answer share it). A request head is at most 32 KB
 // and must come whole within the read timeout; at the connection limit, and when the heads
 // held in all grow past a few megabytes, the connection that has waited longest for its
-// request is closed to make room, so a crowd of idle or slow clients cannot keep anyone out.
+// request is closed to make room (at the connection limit, when none waits, the one taking
+// its answer longest), so a crowd of idle, slow or never-reading clients cannot keep anyone
+// out.
+// Answers not yet taken have a budget of their own (Limits::unsent_bytes), kept the same way.
+//
+// Requests are priced by their route (HttpRoute::cost). Cheap ones have workers of their own.
+// An expensive one is first offered to its route's `ready` on a cheap worker; when that has no
+// answer it waits in a short queue for one of a few expensive workers, and when the queue is
+// full it is answered 503 with Retry-After at once. A request whose client closes before a
+// worker takes it up is dropped, never computed.
 //
 //   GET/HEAD on a route's path: its answer; any other path: 404
 //   any other method: 405 (and the connection is closed, no body ever read)
@@ -29,7 +39,13 @@ namespace rivo::http {
 class HttpServer {
   public:
     struct Limits {
-        int workers = 4;                // threads answering whole requests
+        int workers = 4;            // threads answering cheap requests
+        int expensive_workers = 2;  // threads computing expensive answers
+        int expensive_queue = 32;   // expensive requests waiting; past it, 503 at once
+        int retry_after_s = 5;      // what a 503 for a full queue asks clients to wait
+        // Bytes of answers not yet taken by their clients, in all (a buffer sent to many
+        // counts once); past it the connection taking its answer longest is closed.
+        std::size_t unsent_bytes = 32 * 1024 * 1024;
         int connections = 4096;         // open at once (fewer when descriptors are short)
         int read_timeout_s = 3;         // a whole request must come within this
         int write_timeout_s = 5;        // a whole answer must be taken within this

@@ -21,6 +21,12 @@ class MonitorEvents : public ReportOutput, public LoopWatcher {
     EventRouter& router() { return router_; }
     analysis::EventDetector& detector() { return detector_; }
     double now_utc_s() { return clock_.utc_s(); }
+    double now_steady_s() { return clock_.monotonic_s(); }
+
+    // Recalls the last rows of the data log at path (at most kRecallBytes of its end), before
+    // the first report: the lock as this monitor's last run left it.
+    static constexpr std::size_t kRecallBytes = 4 << 20;
+    void recall_log(const std::string& path);
 
     void publish(const StatusReport& report, const Screen& picture) override;
     void on_pass() override;

@@ -118,6 +118,7 @@ void LineWriter::take_descriptor(int fd) {
     // What a run before this one left of a line is closed off, so that it cannot swallow the
     // first record of this one.
     cut_line_ = regular_ && ends_inside_a_line(path_, info);
+    written_to_ = regular_ ? info.st_size : -1;
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
 }
@@ -166,6 +167,17 @@ bool LineWriter::reopen_when_due() {
         return false;
     }
     return true;
+}
+
+// A regular file shorter than where the last record ended was cut under the writer (copied
+// away and truncated): what it holds now is a new file's start, so the header is due again.
+void LineWriter::notice_truncation() {
+    if (!regular_ || written_to_ <= 0) return;
+    struct stat info {};
+    if (fstat(fd_, &info) != 0 || info.st_size >= written_to_) return;
+    header_due_ = true;
+    cut_line_ = info.st_size > 0 && ends_inside_a_line(path_, info);
+    written_to_ = info.st_size;
 }
 
 void LineWriter::set_header(std::string line) {
@@ -226,6 +238,7 @@ void LineWriter::note_failure(const std::string& reason) {
 
 void LineWriter::write(std::string_view lines) {
     if (!standard_output_ && !reopen_when_due()) return;
+    notice_truncation();
     std::string record;
     if (cut_line_) record.push_back('\n');
     if (header_due_ && !header_.empty()) record += header_ + "\n";
@@ -236,6 +249,7 @@ void LineWriter::write(std::string_view lines) {
     }
     header_due_ = false;
     cut_line_ = false;
+    if (regular_) written_to_ = ::lseek(fd_, 0, SEEK_CUR);
     if (failing_) {
         failing_ = false;
         errors_ << "rivo-monitor: the " << what_ << " " << shown_name() << " is written again; "

@@ -25,7 +25,9 @@ struct StoppedWhileOpening : std::runtime_error {
 // the file again, so the file holds whole records only. After a SIGHUP (reopen_signal.hpp) it
 // closes and reopens the file before its next line, for log rotation; a file that was removed
 // or replaced under it (its path no longer names the open file) is said once and reopened
-// too, and what cannot be written meanwhile (the folder gone) is counted as lost.
+// too, and what cannot be written meanwhile (the folder gone) is counted as lost. A file cut
+// shorter under it than where it last wrote (logrotate's copytruncate) is taken as new: its
+// header goes out again before the next record.
 class LineWriter {
   public:
     // True when the program has been asked to stop (SIGINT, SIGTERM).
@@ -60,6 +62,7 @@ class LineWriter {
     void take_descriptor(int fd);
     bool reopen_when_due();
     bool path_names_open_file() const;
+    void notice_truncation();
     bool write_all(std::string_view bytes);
     bool write_all_without_waiting(std::string_view bytes);
     void note_failure(const std::string& reason);
@@ -80,6 +83,7 @@ class LineWriter {
     bool header_due_ = false;
     bool failing_ = false;
     bool cut_line_ = false;  // the file ends inside a line: start the next on a new line
+    off_t written_to_ = -1;  // where the last record ended in a regular file; -1 when unknown
     long long lost_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <ostream>
 #include <vector>
 
 namespace rivo::web {
@@ -20,8 +21,13 @@ std::uint64_t file_length(const std::string& path) {
 
 }  // namespace
 
-HistoryLoader::HistoryLoader(std::string path, HistoryStore& store)
-    : path_(std::move(path)), store_(store), length_(file_length(path_)) {}
+HistoryLoader::HistoryLoader(std::string path, HistoryStore& store, double now_utc_s,
+                             std::ostream& errors)
+    : path_(std::move(path)),
+      store_(store),
+      length_(file_length(path_)),
+      now_utc_s_(now_utc_s),
+      errors_(errors) {}
 
 HistoryLoader::~HistoryLoader() {
     stop_ = true;
@@ -44,22 +50,42 @@ void HistoryLoader::start() {
     thread_ = std::thread([this] {
         // This thread alone: the main loop keeps its priority.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-        auto past = read_log(path_, length_, store_.span_s(), stop_, unreadable_, first_, row_);
-        if (!stop_) store_.add_past(std::move(past));
+        SetAside aside;
+        bool headerless = false;
+        auto past = read_log(path_, length_, store_.span_s(), now_utc_s_, stop_, unreadable_,
+                             first_, aside, &headerless, row_);
+        if (headerless) {
+            errors_ << ("rivo-monitor: the data log " + path_ +
+                        " has no header row (cut by a copy-truncate?); its past is read under "
+                        "the columns written now\n")
+                    << std::flush;
+        }
+        if (!stop_) store_.add_past(std::move(past), aside, now_utc_s_);
         store_.mark_past_done();
         if (done_ && !stop_) done_();
     });
 }
 
 std::vector<HistoryRecord> HistoryLoader::read_log(
-    const std::string& path, std::uint64_t length, double span_s, const std::atomic<bool>& stop,
-    long long& unreadable, std::optional<analysis::UnreadableRow>& first,
+    const std::string& path, std::uint64_t length, double span_s, double now_utc_s,
+    const std::atomic<bool>& stop, long long& unreadable,
+    std::optional<analysis::UnreadableRow>& first, SetAside& aside, bool* headerless,
     const std::function<void(const analysis::LoggedReport&)>& row) {
     std::vector<HistoryRecord> past;
     past.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length / 96 + 16, 1u << 24)));
+    const double oldest = now_utc_s - span_s, newest = now_utc_s + kFutureAllowance_s;
     analysis::LogReader reader([&](const analysis::LoggedReport& r) {
-        past.push_back(history_record(r));
+        // Set aside as they come, so that a year of log never lies in memory whole.
+        if (r.host_utc_s > newest) {
+            ++aside.future;
+            return;
+        }
         if (row) row(r);
+        if (!(r.host_utc_s >= oldest)) {
+            ++aside.too_old;
+        } else {
+            past.push_back(history_record(r));
+        }
     });
     std::ifstream in(path, std::ios::binary);
     reader.begin_file(path);
@@ -73,7 +99,8 @@ std::vector<HistoryRecord> HistoryLoader::read_log(
         reader.feed({chunk.data(), static_cast<std::size_t>(got)});
         left -= static_cast<std::uint64_t>(got);
     }
-    reader.end_file();
+    const analysis::FileVerdict verdict = reader.end_file();
+    if (headerless) *headerless = verdict.headerless;
     unreadable = reader.unreadable_rows();
     first = reader.first_unreadable();
     // A host clock stepped back leaves rows out of order; the charts need time order.
@@ -82,13 +109,6 @@ std::vector<HistoryRecord> HistoryLoader::read_log(
     };
     if (!std::is_sorted(past.begin(), past.end(), earlier))
         std::stable_sort(past.begin(), past.end(), earlier);
-    if (!past.empty()) {
-        const double oldest = past.back().utc_s - span_s;
-        const auto keep =
-            std::lower_bound(past.begin(), past.end(), oldest,
-                             [](const HistoryRecord& r, double t) { return r.utc_s < t; });
-        past.erase(past.begin(), keep);
-    }
     return past;
 }
 

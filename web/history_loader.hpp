@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,11 +17,15 @@ namespace rivo::web {
 // Reads the data log's rows from before start into the history store, on a thread of its own
 // at the lowest priority, so that neither the port's opening nor the first poll waits for it.
 // Only the bytes the file held when the loader was made are read (the monitor appends to the
-// same file meanwhile), and only rows within the store's span of the newest one.
+// same file meanwhile), and only rows within the store's span back from the host clock's now:
+// rows dated later than now or before the span are set aside and counted (HistoryStore).
 class HistoryLoader {
   public:
-    // Notes the file's length now; reading starts with start().
-    HistoryLoader(std::string path, HistoryStore& store);
+    // Notes the file's length now, and the host clock's time (what the past is measured
+    // against); reading starts with start().
+    // A log that begins without its header is read under the current columns and said once
+    // on errors.
+    HistoryLoader(std::string path, HistoryStore& store, double now_utc_s, std::ostream& errors);
     ~HistoryLoader();  // waits for the thread (which stops early when asked)
     HistoryLoader(const HistoryLoader&) = delete;
     HistoryLoader& operator=(const HistoryLoader&) = delete;
@@ -38,16 +43,21 @@ class HistoryLoader {
     // them, put in the document (before then, nothing).
     void note_unreadable(analysis::StabilityDocument& document) const;
 
-    // Reads the file's first length bytes as it would (the thread's work, callable directly).
+    // Reads the file's first length bytes as it would (the thread's work, callable directly):
+    // the rows within span_s back from now_utc_s (and kFutureAllowance_s ahead of it), in time
+    // order; aside counts the others. Every row not dated later than now also goes to row.
     static std::vector<HistoryRecord> read_log(
-        const std::string& path, std::uint64_t length, double span_s, const std::atomic<bool>& stop,
-        long long& unreadable, std::optional<analysis::UnreadableRow>& first,
+        const std::string& path, std::uint64_t length, double span_s, double now_utc_s,
+        const std::atomic<bool>& stop, long long& unreadable,
+        std::optional<analysis::UnreadableRow>& first, SetAside& aside, bool* headerless = nullptr,
         const std::function<void(const analysis::LoggedReport&)>& row = {});
 
   private:
     std::string path_;
     HistoryStore& store_;
     std::uint64_t length_ = 0;
+    double now_utc_s_ = 0;
+    std::ostream& errors_;
     std::atomic<bool> stop_{false};
     long long unreadable_ = 0;
     std::optional<analysis::UnreadableRow> first_;

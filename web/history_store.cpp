@@ -67,9 +67,11 @@ void HistoryStore::append(const HistoryRecord& record) {
     std::shared_ptr<HistoryView::Block> fresh;
     {
         std::lock_guard lock(mutex_);
+        set_aside_later_locked(record.utc_s);
         if (live_end_ < live_.size() * HistoryView::kBlock) {
             (*live_.back())[live_end_ % HistoryView::kBlock] = record;
             ++live_end_;
+            ++generation_;
             trim_locked(record.utc_s);
             return;
         }
@@ -77,13 +79,47 @@ void HistoryStore::append(const HistoryRecord& record) {
     fresh = std::make_shared<HistoryView::Block>();
     (*fresh)[0] = record;
     std::lock_guard lock(mutex_);
-    live_.push_back(std::move(fresh));
-    live_end_ = (live_.size() - 1) * HistoryView::kBlock + 1;
+    set_aside_later_locked(record.utc_s);
+    if (live_end_ < live_.size() * HistoryView::kBlock) {
+        // Reports set aside meanwhile left room in the last block.
+        (*live_.back())[live_end_ % HistoryView::kBlock] = record;
+    } else {
+        live_.push_back(std::move(fresh));
+    }
+    ++live_end_;
+    ++generation_;
     trim_locked(record.utc_s);
 }
 
-void HistoryStore::trim_locked(double newest_utc_s) {
-    const double oldest = newest_utc_s - span_s_;
+// The host clock went back to utc_s: what is held with a later time was stamped by a clock
+// that was ahead. Only the newest records can be later (the rest are in order behind them).
+void HistoryStore::set_aside_later_locked(double utc_s) {
+    const std::size_t end_before = live_end_;
+    while (live_end_ > live_begin_ && live_at(live_end_ - 1).utc_s > utc_s) --live_end_;
+    if (live_end_ != end_before) {
+        set_aside_.future += static_cast<long long>(end_before - live_end_);
+        ++generation_;
+        // A view taken before may still show the records set aside, so the blocks they lie in
+        // are never written again: those past the end go, a last block kept in part is copied.
+        live_.resize((live_end_ + HistoryView::kBlock - 1) / HistoryView::kBlock);
+        if (live_end_ % HistoryView::kBlock != 0)
+            live_.back() = std::make_shared<HistoryView::Block>(*live_.back());
+    }
+    if (live_end_ > live_begin_ || !past_) return;
+    // Nothing live is left: the past's own newest rows may be later too.
+    const auto later =
+        std::upper_bound(past_->begin() + static_cast<std::ptrdiff_t>(past_begin_), past_->end(),
+                         utc_s, [](double t, const HistoryRecord& r) { return t < r.utc_s; });
+    if (later == past_->end()) return;
+    set_aside_.future += past_->end() - later;
+    past_ = std::make_shared<const std::vector<HistoryRecord>>(
+        past_->begin() + static_cast<std::ptrdiff_t>(past_begin_), later);
+    past_begin_ = 0;
+    ++generation_;
+}
+
+void HistoryStore::trim_locked(double now_utc_s) {
+    const double oldest = now_utc_s - span_s_;
     if (past_) {
         while (past_begin_ < past_->size() && (*past_)[past_begin_].utc_s < oldest) ++past_begin_;
         if (past_begin_ == past_->size()) {
@@ -91,11 +127,7 @@ void HistoryStore::trim_locked(double newest_utc_s) {
             past_begin_ = 0;
         }
     }
-    while (live_begin_ < live_end_ &&
-           (*live_[live_begin_ / HistoryView::kBlock])[live_begin_ % HistoryView::kBlock].utc_s <
-               oldest) {
-        ++live_begin_;
-    }
+    while (live_begin_ < live_end_ && live_at(live_begin_).utc_s < oldest) ++live_begin_;
     // Whole blocks behind the oldest record held go (readers holding a view keep theirs).
     while (live_begin_ >= HistoryView::kBlock) {
         live_.erase(live_.begin());
@@ -104,26 +136,39 @@ void HistoryStore::trim_locked(double newest_utc_s) {
     }
 }
 
-void HistoryStore::add_past(std::vector<HistoryRecord> past) {
+void HistoryStore::add_past(std::vector<HistoryRecord> past, SetAside aside,
+                            std::optional<double> now_utc_s) {
+    const auto earlier = [](const HistoryRecord& a, const HistoryRecord& b) {
+        return a.utc_s < b.utc_s;
+    };
+    if (!std::is_sorted(past.begin(), past.end(), earlier))
+        std::stable_sort(past.begin(), past.end(), earlier);
+    const auto at_or_after = [&](double t) {
+        return std::lower_bound(past.begin(), past.end(), t,
+                                [](const HistoryRecord& r, double u) { return r.utc_s < u; });
+    };
+    // Without a clock, the newest report or row stands for now, as the constructor says.
     std::lock_guard lock(mutex_);
-    if (live_begin_ < live_end_) {
-        const double first_live =
-            (*live_[live_begin_ / HistoryView::kBlock])[live_begin_ % HistoryView::kBlock].utc_s;
-        const auto from =
-            std::lower_bound(past.begin(), past.end(), first_live,
-                             [](const HistoryRecord& r, double t) { return r.utc_s < t; });
-        past.erase(from, past.end());
-    }
+    const double now = now_utc_s                 ? *now_utc_s
+                       : live_begin_ < live_end_ ? live_at(live_end_ - 1).utc_s
+                       : past.empty()            ? 0
+                                                 : past.back().utc_s;
+    // Rows ahead of the clock (a wrong date, or a clock that was ahead) are set aside.
+    const auto future =
+        std::upper_bound(past.begin(), past.end(), now + kFutureAllowance_s,
+                         [](double t, const HistoryRecord& r) { return t < r.utc_s; });
+    aside.future += past.end() - future;
+    past.erase(future, past.end());
+    const auto old_end = at_or_after(now - span_s_);
+    aside.too_old += old_end - past.begin();
+    past.erase(past.begin(), old_end);
+    if (live_begin_ < live_end_) past.erase(at_or_after(live_at(live_begin_).utc_s), past.end());
     if (past.capacity() > past.size() + past.size() / 4) past.shrink_to_fit();
     past_ = std::make_shared<const std::vector<HistoryRecord>>(std::move(past));
     past_begin_ = 0;
-    if (live_begin_ < live_end_) {
-        const auto& newest =
-            (*live_[(live_end_ - 1) / HistoryView::kBlock])[(live_end_ - 1) % HistoryView::kBlock];
-        trim_locked(newest.utc_s);
-    } else if (!past_->empty()) {
-        trim_locked(past_->back().utc_s);
-    }
+    set_aside_.future += aside.future;
+    set_aside_.too_old += aside.too_old;
+    ++generation_;
 }
 
 bool HistoryStore::past_done() const {
@@ -134,6 +179,12 @@ bool HistoryStore::past_done() const {
 void HistoryStore::mark_past_done() {
     std::lock_guard lock(mutex_);
     past_done_ = true;
+    ++generation_;
+}
+
+std::uint64_t HistoryStore::generation() const {
+    std::lock_guard lock(mutex_);
+    return generation_;
 }
 
 HistoryView HistoryStore::view() const {
@@ -147,6 +198,8 @@ HistoryView HistoryStore::view() const {
     v.live_.assign(live_.begin(), live_.end());
     v.live_begin_ = live_begin_;
     v.live_count_ = live_end_ - live_begin_;
+    v.generation_ = generation_;
+    v.set_aside_ = set_aside_;
     return v;
 }
 

@@ -4,15 +4,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "analysis/deviations.hpp"
+#include "base/utc_time.hpp"
 
 namespace rivo::web {
 
 StabilityView::StabilityView(const HistoryStore& store, std::function<double()> now_s,
-                             Unreadable unreadable)
-    : store_(store), now_s_(std::move(now_s)), unreadable_(std::move(unreadable)) {
+                             Unreadable unreadable, std::function<double()> utc_now_s)
+    : store_(store),
+      now_s_(std::move(now_s)),
+      unreadable_(std::move(unreadable)),
+      utc_now_s_(std::move(utc_now_s)) {
+    if (!utc_now_s_) {
+        utc_now_s_ = [] {
+            return std::chrono::duration<double>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        };
+    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -25,10 +37,13 @@ StabilityView::~StabilityView() {
     thread_.join();
 }
 
+bool StabilityView::stale_locked() const {
+    return now_s_() - computed_at_s_ >= kRefresh_s || (store_.past_done() && !computed_with_past_);
+}
+
 std::shared_ptr<const StabilityView::Figures> StabilityView::figures(double wait_s) {
     std::unique_lock lock(mutex_);
-    const bool past_now = store_.past_done();
-    if (now_s_() - computed_at_s_ >= kRefresh_s || (past_now && !computed_with_past_)) {
+    if (stale_locked()) {
         wanted_ = true;
         wake_.notify_one();
     }
@@ -37,6 +52,25 @@ std::shared_ptr<const StabilityView::Figures> StabilityView::figures(double wait
                        [this] { return figures_ != nullptr || stop_; });
     }
     return figures_;
+}
+
+std::shared_ptr<const StabilityView::Figures> StabilityView::fresh_figures(double wait_s) {
+    std::unique_lock lock(mutex_);
+    if (!stale_locked() && figures_ && figures_->number == computations_) return figures_;
+    if (stale_locked()) {
+        wanted_ = true;
+        wake_.notify_one();
+    }
+    // The computation begun last (now, or within the minute) is the one waited for.
+    done_.wait_for(lock, std::chrono::duration<double>(wait_s), [this] {
+        return stop_ || (!wanted_ && figures_ && figures_->number == computations_);
+    });
+    return figures_;
+}
+
+bool StabilityView::is_fresh(const Figures& figures) const {
+    std::lock_guard lock(mutex_);
+    return !stale_locked() && figures.number == computations_;
 }
 
 void StabilityView::run() {
@@ -49,8 +83,15 @@ void StabilityView::run() {
         const bool past = store_.past_done();
         computed_at_s_ = now_s_();
         computed_with_past_ = past;
+        const std::uint64_t number = ++computations_;
+        const double at_s = computed_at_s_, at_utc_s = utc_now_s_();
         lock.unlock();
-        auto fresh = std::make_shared<const Figures>(compute(store_.view(), unreadable_));
+        Figures computed = compute(store_.view(), unreadable_);
+        computed.computed_s = at_s;
+        computed.computed_utc_s = at_utc_s;
+        computed.number = number;
+        computed.json = with_computed_time(computed.json, at_utc_s);
+        auto fresh = std::make_shared<const Figures>(std::move(computed));
         lock.lock();
         figures_ = std::move(fresh);
         done_.notify_all();
@@ -65,6 +106,7 @@ StabilityView::Figures StabilityView::compute(const HistoryView& view,
     analysis::StabilityDocument doc = analysis::stability_document(*history, {});
     if (unreadable) unreadable(doc);
     f.json = analysis::stability_json(doc);
+    f.run = doc.run;
     f.adev.fill(std::nan(""));
     if (doc.run) {
         const analysis::Run& run = history->runs()[*doc.run - 1];
@@ -78,6 +120,12 @@ StabilityView::Figures StabilityView::compute(const HistoryView& view,
     f.reports = history->reports();
     f.history = std::move(history);
     return f;
+}
+
+std::string StabilityView::with_computed_time(const std::string& json, double utc_s) {
+    if (json.empty() || json[0] != '{') return json;
+    const std::string member = "\"computed_utc\":\"" + rivo::utc_iso8601(utc_s) + "\"";
+    return "{" + member + (json.size() > 1 && json[1] != '}' ? "," : "") + json.substr(1);
 }
 
 analysis::StabilityDocument StabilityView::document_of_run(const Figures& figures,

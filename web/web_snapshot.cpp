@@ -6,11 +6,11 @@
 #include <variant>
 #include <vector>
 
-#include "base/json_writer.hpp"
 #include "base/number_text.hpp"
 #include "base/session_text.hpp"
 #include "base/text_escape.hpp"
 #include "host/png_writer.hpp"
+#include "outputs/status_json.hpp"
 #include "outputs/value_table.hpp"
 
 namespace rivo::web {
@@ -25,19 +25,6 @@ std::string page_text(std::string_view text) {
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return std::string(text);
 }
-
-// One value as JSON spells it.
-struct JsonField {
-    JsonWriter& json;
-    void operator()(outputs::ReportHostTime time) const {
-        json.string(session::utc_iso8601(time.utc_s));
-    }
-    void operator()(long long count) const { json.whole(count); }
-    void operator()(outputs::YesNo value) const { json.whole(value.yes ? 1 : 0); }
-    void operator()(std::string_view text) const { json.string(text); }
-    void operator()(float value) const { json.number(value); }
-    void operator()(double value) const { json.number(value); }
-};
 
 // One value as a metric's sample: a number in the metric's base unit.
 // One value as a metric's sample: a number in the metric's base unit, as its text. A single-
@@ -77,19 +64,6 @@ struct PageField {
     std::string operator()(float value) const { return number_text(value, kPageDigits); }
     std::string operator()(double value) const { return number_text(value, kPageDigits); }
 };
-
-// Every value the table lists for the JSON, under its name.
-std::string report_json(const StatusReport& r) {
-    JsonWriter json;
-    json.open_object();
-    for (const outputs::ReportColumn& column : outputs::report_columns()) {
-        if (column.listed == outputs::Listed::neither) continue;
-        json.key(column.name);
-        std::visit(JsonField{json}, column.read(r));
-    }
-    json.close_object();
-    return json.take();
-}
 
 const char* type_name(outputs::MetricType type) {
     return type == outputs::MetricType::counter ? "counter" : "gauge";
@@ -167,7 +141,7 @@ std::shared_ptr<const WebSnapshot> make_web_snapshot(const StatusReport& report,
     snapshot->png = encode_png(picture);
     snapshot->last_report_host_s = report.host_utc_s;
     snapshot->last_report_utc = session::utc_iso8601(report.host_utc_s);
-    snapshot->report_json = report_json(report);
+    snapshot->report_json = outputs::report_json(report);
     // A report that is not a status screen moves no gauge: they stay as the last complete one
     // set them, or absent before any.
     if (report.complete) {
@@ -200,21 +174,7 @@ std::shared_ptr<const WebSnapshot> SnapshotStore::latest() const {
 }
 
 std::string status_json(const WebSnapshot& s, bool port_open) {
-    JsonWriter json;
-    json.open_object();
-    json.key("reports");
-    json.whole(s.reports);
-    json.key("last_report_utc");
-    if (s.last_report_utc.empty())
-        json.null();
-    else
-        json.string(s.last_report_utc);
-    json.key("port_open");
-    json.boolean(port_open);
-    json.key("last_report");
-    json.json(s.report_json);
-    json.close_object();
-    return json.take() + "\n";
+    return outputs::status_json(s.reports, s.last_report_utc, port_open, s.report_json);
 }
 
 std::string metrics_text(const WebSnapshot& s, bool port_open, const std::string& version) {

@@ -1,11 +1,14 @@
 #include "app/stats/log_files.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "app/stats/parallel_log.hpp"
 
 namespace rivo::stats {
 
@@ -42,6 +45,13 @@ std::string read_file(const std::string& path, const std::function<void(std::str
     std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
     const bool standard_input = path == "-";
     const std::string shown = standard_input ? "standard input" : path;
+    // A folder or a device is no log, and /dev/zero would be read for ever.
+    struct stat info {};
+    if (!standard_input && ::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return shown + ": cannot be read: it is a folder";
+        if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+            return shown + ": cannot be read: it is a device, not a data log";
+    }
     errno = 0;
     GzFile file(standard_input ? gzdopen(dup(STDIN_FILENO), "rb") : gzopen(path.c_str(), "rbe"));
     if (!file) {
@@ -65,12 +75,13 @@ std::string read_file(const std::string& path, const std::function<void(std::str
 }
 
 std::string read_logs(const std::vector<std::string>& paths, analysis::LogReader& reader,
-                      std::vector<std::string>& notes) {
+                      std::vector<std::string>& notes, unsigned workers) {
     for (const std::string& path : paths) {
         const std::string shown = path == "-" ? "standard input" : path;
         reader.begin_file(shown);
+        const bool read = path != "-" && read_log_in_parallel(path, reader, workers);
         if (std::string failure =
-                read_file(path, [&](std::string_view bytes) { reader.feed(bytes); });
+                read ? "" : read_file(path, [&](std::string_view bytes) { reader.feed(bytes); });
             !failure.empty()) {
             return failure;
         }
@@ -82,6 +93,11 @@ std::string read_logs(const std::vector<std::string>& paths, analysis::LogReader
         if (!verdict.is_log) {
             return shown + ": not a rivo data log (no header row with the columns " +
                    required_columns() + ")";
+        }
+        if (verdict.headerless) {
+            notes.push_back(shown +
+                            ": no header row (cut by a copy-truncate?); read under the columns "
+                            "the monitor writes now");
         }
     }
     return "";

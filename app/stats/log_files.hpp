@@ -16,8 +16,9 @@ std::string read_file(const std::string& path, const std::function<void(std::str
 
 // Reads each data log in turn into the reader, plain or gzip-compressed alike ("-" is standard
 // input). Returns one line naming the first file that cannot be read, is cut short or is not a
-// data log (empty when every file read); an empty file is only noted in `notes`.
+// data log (empty when every file read); an empty file is only noted in `notes`. A large
+// plain log is read on up to `workers` threads, to the same outcome.
 std::string read_logs(const std::vector<std::string>& paths, analysis::LogReader& reader,
-                      std::vector<std::string>& notes);
+                      std::vector<std::string>& notes, unsigned workers = 1);
 
 }  // namespace rivo::stats

@@ -1,7 +1,10 @@
 // rivo-stats: stability, holdover and lock history from rivo-monitor's data logs (see --help).
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "analysis/counter_data.hpp"
@@ -39,12 +42,25 @@ int main(int argc, char** argv) {
     }
     const stats::StatsOptions& options = command_line.options;
 
+    // A large log's stretches and each tau's deviations on a core of their own, up to four
+    // (the machine may be shared).
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     const bool counter_data = !options.counter_file.empty();
     // The log's reports as the phase plot draws them, gathered only when it is asked for.
     const bool log_trace = !counter_data && !options.plot_phase_file.empty();
     stats::LogTraceBuilder trace_builder;
     analysis::ReportHistory history;
+    // A row dated later than now was written under a wrong clock (no real-time clock, a step
+    // of NTP): set aside and counted, so that it cannot make a run of its own or a false gap.
+    const double later_than_s =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
+        60;
+    long long future_rows = 0;
     analysis::LogReader reader([&](const analysis::LoggedReport& report) {
+        if (report.host_utc_s > later_than_s) {
+            ++future_rows;
+            return;
+        }
         if (options.from_utc_s && report.host_utc_s < *options.from_utc_s) return;
         if (options.to_utc_s && report.host_utc_s > *options.to_utc_s) return;
         history.add(report);
@@ -53,11 +69,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> logs = options.logs;
     if (counter_data && !options.with_log.empty()) logs = {options.with_log};
     std::vector<std::string> notes;
-    if (const std::string failure = stats::read_logs(logs, reader, notes); !failure.empty()) {
+    if (const std::string failure = stats::read_logs(logs, reader, notes, workers);
+        !failure.empty()) {
         say(failure);
         return 1;
     }
     for (const std::string& note : notes) say(note);
+    if (future_rows > 0) {
+        say(std::to_string(future_rows) + (future_rows == 1 ? " row is" : " rows are") +
+            " dated later than now and set aside");
+    }
     if (!logs.empty() && history.reports() == 0) {
         say(reader.reports_read() == 0 ? "no reports in the logs given"
                                        : "no reports between --from and --to");
@@ -65,7 +86,7 @@ int main(int argc, char** argv) {
     }
 
     analysis::StabilityDocument document;
-    const analysis::StabilityRequest request{options.run, options.multiples};
+    const analysis::StabilityRequest request{options.run, options.multiples, workers};
     analysis::CounterSeries counter(options.counter_frequency ? analysis::CounterQuantity::frequency
                                                               : analysis::CounterQuantity::phase,
                                     options.tau0_s.value_or(1), options.unit_s.value_or(1));

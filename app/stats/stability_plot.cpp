@@ -47,10 +47,19 @@ const char* noise_short(analysis::Noise noise) {
     return "?";
 }
 
-std::string decade_label(int exponent) {
+// "1", "20", "5000", "1e-11", "2e-10": a tick of k times a power of ten.
+std::string tick_label(int k, int exponent) {
     if (exponent >= 0 && exponent <= 4)
-        return std::to_string(static_cast<long>(std::pow(10, exponent)));
-    return "1e" + std::to_string(exponent);
+        return std::to_string(k * static_cast<long>(std::pow(10, exponent)));
+    return std::to_string(k) + "e" + std::to_string(exponent);
+}
+
+// Which of the ticks 1 ... 9 in a decade are labelled: the decades alone over a wide range;
+// over a narrow one, 2 and 5 too, or every one, so that an axis always reads.
+bool labelled(int k, double decades) {
+    if (k == 1) return true;
+    if (decades < 1) return true;
+    return decades < 2.5 && (k == 2 || k == 5);
 }
 
 bool positive(double v) {
@@ -73,9 +82,9 @@ void draw_grid(PlotCanvas& canvas, const LogAxes& axes) {
             if (at < axes.x_low || at > axes.x_high) continue;
             canvas.stroke_colour(k == 1 ? kGrid : rgb_of(0xf0f0f0));
             canvas.line(axes.x(at), kTop, axes.x(at), kTop + axes.plot_h());
-            if (k == 1) {
-                canvas.text(axes.x(at), kTop + axes.plot_h() + 18, decade_label(d), Anchor::centre,
-                            12, kInk);
+            if (labelled(k, axes.x_high - axes.x_low)) {
+                canvas.text(axes.x(at), kTop + axes.plot_h() + 18, tick_label(k, d), Anchor::centre,
+                            k == 1 ? 12 : 10, kInk);
             }
         }
     }
@@ -85,8 +94,10 @@ void draw_grid(PlotCanvas& canvas, const LogAxes& axes) {
             if (at < axes.y_low || at > axes.y_high) continue;
             canvas.stroke_colour(k == 1 ? kGrid : rgb_of(0xf0f0f0));
             canvas.line(kLeft, axes.y(at), kLeft + axes.plot_w(), axes.y(at));
-            if (k == 1)
-                canvas.text(kLeft - 8, axes.y(at) + 4, decade_label(d), Anchor::right, 12, kInk);
+            if (labelled(k, axes.y_high - axes.y_low)) {
+                canvas.text(kLeft - 8, axes.y(at) + 4, tick_label(k, d), Anchor::right,
+                            k == 1 ? 12 : 10, kInk);
+            }
         }
     }
     canvas.stroke_colour(kInk);

@@ -1,5 +1,6 @@
 #include "app/stats/stats_options.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string_view>
@@ -13,6 +14,9 @@ namespace rivo::stats {
 namespace {
 
 constexpr std::size_t kLargestMultiple = 1'000'000'000;
+// Each multiple is a pass over the run for every deviation: more than this many is not a
+// table anyone reads, and would run for minutes.
+constexpr std::size_t kMostMultiples = 100;
 
 bool whole_number(std::string_view text, std::size_t& value) {
     const char* end = text.data() + text.size();
@@ -73,7 +77,12 @@ std::vector<CommandLineOption> stats_options(StatsOptions& o, bool& json, bool& 
                             std::to_string(kLargestMultiple) +
                             ", separated by commas (e.g. 1,10,100)";
                  }
-                 o.multiples.push_back(m);
+                 if (std::find(o.multiples.begin(), o.multiples.end(), m) == o.multiples.end())
+                     o.multiples.push_back(m);
+                 if (o.multiples.size() > kMostMultiples) {
+                     return "--taus takes at most " + std::to_string(kMostMultiples) +
+                            " different multiples of tau0";
+                 }
                  if (comma == std::string_view::npos) return "";
                  rest.remove_prefix(comma + 1);
              }

@@ -129,6 +129,20 @@ TEST(EventDetector, SilenceIsNoWholeReportForTheLimitAndEndsWithTheNextOne) {
     EXPECT_EQ(got.figure(2, "silent_s"), "100");
 }
 
+// Silence is measured on the steady clock the monitor gives: the host clock stepped an hour on
+// between two reports is no silence.
+TEST(EventDetector, AStepOfTheHostClockIsNoSilence) {
+    Collected got;
+    EventDetector detector({.silent_after_s = 60}, got);
+    detector.add_report(report(1000, kLocked), 1, 10);
+    detector.watch(true, 4600, 16);
+    detector.add_report(report(4606, kLocked), 2, 22);
+    detector.watch(true, 4700, 81);
+    EXPECT_EQ(got.names(), std::vector<std::string>{});
+    detector.watch(true, 4701, 82);
+    EXPECT_EQ(got.names(), std::vector<std::string>{"receiver_silent"});
+}
+
 TEST(EventDetector, ThePortGoneAndBackAreEventsOnce) {
     Collected got;
     EventDetector detector({.port = "/dev/ttyUSB0", .silent_after_s = 1e9}, got);

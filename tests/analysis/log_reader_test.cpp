@@ -139,9 +139,16 @@ TEST(LogReader, AFileCutOffItsHeaderReadsUnderTheColumnsOfTheFileBefore) {
     const Read read = read_files({kHeader + "\n" + kRow + "\n", kRow + "\n" + kRow + "\n"});
     EXPECT_TRUE(read.verdicts[1].is_log);
     EXPECT_EQ(read.reports.size(), 3u);
-    // ... but not a first file, which has no columns to borrow.
-    const Read alone = read_files({kRow + "\n"});
-    EXPECT_FALSE(alone.verdicts[0].is_log);
+    EXPECT_FALSE(read.verdicts[1].headerless);
+    // A first file has no columns to borrow: it reads under the columns written now when its
+    // first line is a row of them, and says so; anything else is still no log.
+    const Read alone = read_files({kRow + "\n" + kRow + "\n"});
+    EXPECT_TRUE(alone.verdicts[0].is_log);
+    EXPECT_TRUE(alone.verdicts[0].headerless);
+    EXPECT_EQ(alone.reports.size(), 2u);
+    const Read other = read_files({"1,2,3\n" + kRow + "\n"});
+    EXPECT_FALSE(other.verdicts[0].is_log);
+    EXPECT_EQ(other.unreadable, 2);
 }
 
 TEST(LogReader, AHugeLineIsSkippedWithoutBeingHeld) {

@@ -175,6 +175,16 @@ TEST_F(StatsProgram, CommandLineAsUsersExpectIt) {
             << bad << ": " << o.err;
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << bad << ": " << o.err;
     }
+    // At most 100 different multiples; the same one again is no other.
+    std::string many = "1";
+    for (int m = 2; m <= 20000; ++m) many += "," + std::to_string(m);
+    const Outcome too_many = run("--taus " + many + " " + log);
+    EXPECT_EQ(too_many.status, 2);
+    EXPECT_NE(too_many.err.find("--taus takes at most 100 different multiples"), std::string::npos)
+        << too_many.err;
+    std::string repeated = "1";
+    for (int i = 0; i < 500; ++i) repeated += ",2";
+    EXPECT_EQ(run("--taus " + repeated + " " + log).status, 0);
     const Outcome missing_run = run("--run 9 " + log);
     EXPECT_EQ(missing_run.status, 1);
     EXPECT_NE(missing_run.err.find("there is no run 9"), std::string::npos);
@@ -218,7 +228,8 @@ TEST_F(StatsProgram, FilesThatCannotBeUsedStopItBeforeAnyOutput) {
         {"binary", write("junk.bin", std::string("\x1f\x00\xff\xfe\x01\x02junk", 10)),
          "not a rivo data log"},
         {"missing", path("nowhere.csv"), "cannot be read: No such file or directory"},
-        {"a folder", folder_.string(), "cannot be read"},
+        {"a folder", folder_.string(), "cannot be read: it is a folder"},
+        {"a device", "/dev/zero", "cannot be read: it is a device"},
         {"gzip cut short", write("cut.csv.gz", gzip_bytes.substr(0, gzip_bytes.size() / 2)),
          "cut short"},
     };
@@ -237,6 +248,22 @@ TEST_F(StatsProgram, FilesThatCannotBeUsedStopItBeforeAnyOutput) {
     EXPECT_NE(empty.err.find("no reports"), std::string::npos) << empty.err;
     // An empty file beside a log (one just rotated) is only noted.
     EXPECT_EQ(run(good + " " + path("empty.csv")).status, 0);
+}
+
+// A log cut to nothing under the monitor (copytruncate) goes on without its header: read, with
+// a note naming it. A row dated later than now is set aside and counted.
+TEST_F(StatsProgram, ALogWithoutItsHeaderIsReadWithANoteAndFutureRowsAreSetAside) {
+    std::string log = phase_log(testing::kNistPhaseSet);
+    log = log.substr(log.find('\n') + 1);
+    log += "2058-01-01T00:00:00.000Z,99,\"t\",4,\"LOCKED\",1,0,19742,8,11,8,11,12,1\n";
+    const std::string file = write("cut.csv", log);
+    const Outcome o = run("--json " + file);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find(file + ": no header row"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("1 row is dated later than now and set aside"), std::string::npos)
+        << o.err;
+    EXPECT_NE(o.out.find("\"reports\":" + std::to_string(testing::kNistPhaseSet.size())),
+              std::string::npos);
 }
 
 // Rows that cannot be read are skipped and counted, and the first one is named, at the end.
@@ -341,6 +368,18 @@ TEST_F(StatsProgram, ACountersPhaseBesideTheReceiversLog) {
     // The locked stretch is another run and another figure.
     EXPECT_GT(json_number_after(o.out, "{\"stretch\":\"locked\"", "adev"),
               2 * series.adev(1).value);
+
+    // The CSV tells the rows of each stretch apart; --from and --to cut the readings too.
+    const Outcome csv = run("--csv --phase " + counter + " --tau0 1 --units ns --with-log " + log);
+    EXPECT_NE(csv.out.find(",4,holdover\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",5,locked\n"), std::string::npos) << csv.out;
+    const Outcome cut = run("--json --phase " + counter +
+                            " --tau0 1 --units ns --from 2026-01-01T00:05:00Z --to "
+                            "2026-01-01T00:06:39Z");
+    EXPECT_NE(cut.out.find("\"runs\":[{\"start\":\"2026-01-01T00:05:00.000Z\",\"end\":"
+                           "\"2026-01-01T00:06:39.000Z\",\"reports\":100,"),
+              std::string::npos)
+        << cut.out;
 
     // Counter data is read with --tau0 and without operands; its lines need stamps for a log.
     EXPECT_EQ(run("--phase " + counter).status, 2);

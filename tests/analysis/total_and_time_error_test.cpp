@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "analysis/deviations.hpp"
 #include "analysis/time_interval_error.hpp"
 #include "analysis/total_deviation.hpp"
 #include "tests/analysis/reference_data.hpp"
@@ -65,6 +66,9 @@ TEST(TotalDeviation, AgreesWithTheReflectedSeriesWrittenOut) {
         EXPECT_NEAR(ours.value, brute_force_total_deviation(x, 2.0, m), 1e-12 * ours.value)
             << "m = " << m;
         EXPECT_EQ(ours.terms, 21);
+        // From the Allan deviation's terms, which are its own inside the run.
+        const Estimate from_allan = total_deviation(x, 2.0, m, PhaseSeries(x, 2.0).adev(m));
+        EXPECT_NEAR(from_allan.value, ours.value, 1e-12 * ours.value) << "m = " << m;
     }
     EXPECT_EQ(total_deviation(x, 2.0, x.size()).terms, 0);
     EXPECT_TRUE(std::isnan(total_deviation(std::vector<double>{1, 2}, 1.0, 1).value));

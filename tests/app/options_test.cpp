@@ -82,6 +82,21 @@ TEST(MonitorOptions, TheReceiverIsNamedByNameOrByThePortsLastPathPart) {
               "lab-gps");
 }
 
+TEST(MonitorOptions, MqttTakesTheBrokerAndItsCompanionOptions) {
+    const MonitorCommandLine parsed =
+        parse_monitor_options({"--mqtt", "rivo@[::1]:1884", "--mqtt-topic", "lab/gps",
+                               "--mqtt-password-file", "pw", "--mqtt-cafile", "ca.pem"});
+    ASSERT_TRUE(parsed.run) << parsed.error;
+    ASSERT_TRUE(parsed.options.mqtt);
+    EXPECT_EQ(parsed.options.mqtt->user, "rivo");
+    EXPECT_EQ(parsed.options.mqtt->host, "::1");
+    EXPECT_EQ(parsed.options.mqtt->port, 1884);
+    EXPECT_EQ(parsed.options.mqtt_topic, "lab/gps");
+    EXPECT_EQ(parsed.options.mqtt_password_file, "pw");
+    EXPECT_EQ(parsed.options.mqtt_cafile, "ca.pem");
+    EXPECT_FALSE(parse_monitor_options({}).options.mqtt);
+}
+
 TEST(MonitorOptions, BadCommandLinesSayWhatIsWrongOnOneLineWithStatusTwo) {
     struct Row {
         std::vector<std::string> args;
@@ -124,6 +139,14 @@ TEST(MonitorOptions, BadCommandLinesSayWhatIsWrongOnOneLineWithStatusTwo) {
         {{"--name", "gps#1"}, "without spaces, /, +, # or quotes"},
         {{"--name", "two words"}, "without spaces, /, +, # or quotes"},
         {{"--name", std::string(65, 'n')}, "give 1 to 64 printable characters"},
+        {{"--mqtt", "host:99999"}, "invalid argument 'host:99999' for '--mqtt': give a port"},
+        {{"--mqtt", "@host"}, "the user name before @ is empty"},
+        {{"--mqtt", "::1"}, "in brackets"},
+        {{"--mqtt", "h", "--mqtt-topic", "a/#"}, "invalid argument 'a/#' for '--mqtt-topic'"},
+        {{"--mqtt-topic", "a"}, "--mqtt-topic sets how MQTT is used: give --mqtt too"},
+        {{"--mqtt-cafile", "ca.pem"}, "--mqtt-cafile sets how MQTT is used: give --mqtt too"},
+        {{"--mqtt-password-file", "p"}, "--mqtt-password-file sets how MQTT is used"},
+        {{"--mqtt", "h", "--mqtt-password-file", "p"}, "needs a user: give --mqtt USER@HOST"},
     };
     for (const Row& row : rows) {
         const MonitorCommandLine parsed = parse_monitor_options(row.args);

@@ -9,11 +9,15 @@ browser driver only).
   history_check.py wait-log URL TIMEOUT_S   until the data log's past has been read in
   history_check.py covers URL ISO_TIME N    the history held reaches back to that time, N
                                             reports at least
+  history_check.py set-aside URL FUTURE TOO_OLD N
+                                            held.set_aside counts those rows, N reports are
+                                            held, and ranges within the held days find theirs
   history_check.py same-stability URL LOG RIVO_STATS OUT_DIR
                                             /stability.json is rivo-stats --json of the log's
                                             rows it was computed from
 """
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -26,7 +30,8 @@ from web_check import DevTools, fail, fetch  # noqa: E402
 
 COLOURS = {"raw offset": "#1f5fbf", "smoothed offset": "#e0531f", "EFC": "#1e9e4a",
            "tracked": "#8e44ad", "in view": "#d49a00", "locked": "#2ca02c",
-           "ADEV": "#1f5fbf", "MDEV": "#e0531f", "HDEV": "#1e9e4a", "TDEV": "#8e44ad"}
+           "ADEV": "#1f5fbf", "MDEV": "#e0531f", "HDEV": "#1e9e4a", "TOTDEV": "#555555",
+           "TDEV": "#8e44ad"}
 
 # How many pixels of the element's canvases are within a few steps of each colour given.
 PIXELS = """((id, colours) => {
@@ -212,6 +217,16 @@ def pages(base, out_dir):
             if abs(shown - span) > 0.01:
                 fail("/history%s shows %s s" % (query, shown))
         print("/history?range=6h and ?range=1h open on their ranges", flush=True)
+        newest = tools.evaluate("window.rivoHistory.to")
+        start = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(newest) - 7200))
+        navigate(tools, "%s/history?from=%s&to=%d" % (base, start, int(newest) - 3600))
+        wait_for(tools, "window.rivoHistory && window.rivoHistory.loads > 0",
+                 "/history?from=&to= drew nothing")
+        given = tools.evaluate("[window.rivoHistory.from, window.rivoHistory.to]")
+        if given != [int(newest) - 7200, int(newest) - 3600]:
+            fail("/history?from=%s&to=%d shows %s" % (start, int(newest) - 3600, given))
+        print("/history?from=%s&to=%d shows just that hour" % (start, int(newest) - 3600),
+              flush=True)
 
         navigate(tools, base + "/stability")
         wait_for(tools, "window.rivoStability && window.rivoStability.drawn > 1",
@@ -220,7 +235,8 @@ def pages(base, out_dir):
         points = tools.evaluate("window.rivoStability.doc.deviations.length")
         if bars < points or points < 3:
             fail("/stability drew %d error bars for %d deviation rows" % (bars, points))
-        colours_present(tools, "frequency", ["ADEV", "MDEV", "HDEV"], out_dir, "stability-frequency")
+        colours_present(tools, "frequency", ["ADEV", "MDEV", "HDEV", "TOTDEV"], out_dir,
+                        "stability-frequency")
         colours_present(tools, "time", ["TDEV"], out_dir, "stability-time")
         print("/stability: %d taus drawn with %d error bars" % (points, bars), flush=True)
         tables = tools.evaluate("""(() => {
@@ -228,11 +244,19 @@ def pages(base, out_dir):
                 .map((tr) => [...tr.children].map((c) => c.textContent));
             return {deviations: rows('deviations'), states: rows('states')}; })()""")
         head, body = tables["deviations"][0], tables["deviations"][1:]
-        if len(body) != points or "ADEV68 % interval" not in head or "noise type" not in head:
+        if (len(body) != points or "noise type" not in head or
+                any(n + "68 % interval" not in head for n in ("ADEV", "MDEV", "HDEV", "TOTDEV"))):
             fail("the deviations' table: %s" % tables["deviations"][:2])
         if [r[0] for r in tables["states"][1:]] != ["locked", "recover", "hold", "power-up",
                                                     "waiting"]:
             fail("the time per lock state: %s" % tables["states"])
+        shown = tools.evaluate("""[window.rivoStability.doc.computed_utc,
+            document.getElementById('computed').textContent]""")
+        if shown[0] is not None:
+            when = shown[0][:10] + " " + shown[0][11:19] + " UTC"
+            if ("Computed " + when) not in shown[1]:
+                fail("/stability does not say when it was computed (%s): %r" % (shown[0], shown[1]))
+        print("/stability: %r" % shown[1], flush=True)
         print("/stability: a table of %d deviations (%s), time per lock state %s"
               % (len(body), ", ".join(head), tables["states"][1]), flush=True)
     finally:
@@ -309,8 +333,30 @@ def covers(base, iso, reports):
           % (iso, held["reports"], reports))
 
 
+def set_aside(base, future, too_old, reports):
+    doc = history(base, "?points=1")
+    held = doc["held"]
+    if held["set_aside"] != {"future": future, "too_old": too_old}:
+        fail("held.set_aside is %s, not %d future and %d too old" % (held["set_aside"], future, too_old))
+    if held["reports"] < reports or held["newest"] - held["oldest"] < 29 * 86400:
+        fail("the history holds %s, not the %d reports of the log's 30 days" % (held, reports))
+    # A day in the middle, asked for by its times, finds its reports (a report every 6 s).
+    middle = held["oldest"] + 15 * 86400
+    day = history(base, "?points=24&from=%d&to=%d" % (middle, middle + 86400))
+    if sum(day["count"]) < 14000:
+        fail("a day within the history holds %d reports" % sum(day["count"]))
+    print("held: %d reports over %.1f days, set aside %s; a day in the middle: %d reports"
+          % (held["reports"], (held["newest"] - held["oldest"]) / 86400, held["set_aside"],
+             sum(day["count"])))
+
+
 def same_stability(base, log_path, stats, out_dir):
     served = fetch(base + "/stability.json").decode()
+    # The view says when it computed the document; the rest is rivo-stats' document exactly.
+    computed = re.match(r'\{"computed_utc":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z",', served)
+    if not computed:
+        fail("/stability.json does not begin with its computed time: " + served[:80])
+    served = "{" + served[computed.end():]
     reports = json.loads(served)["reports"]
     # The log's first rows, as many as the document counts, header rows kept.
     cut = os.path.join(out_dir, "stability-rows.csv")
@@ -346,6 +392,8 @@ def main():
         wait_log(base, float(sys.argv[3]))
     elif command == "covers":
         covers(base, sys.argv[3], int(sys.argv[4]))
+    elif command == "set-aside":
+        set_aside(base, int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
     elif command == "same-stability":
         same_stability(base, sys.argv[3], sys.argv[4], sys.argv[5])
     else:

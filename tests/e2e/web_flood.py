@@ -4,12 +4,21 @@ view answers good requests meanwhile. Loopback only: the view's address must be 
 or ::1, so the tool can never be turned on another machine.
 
   web_flood.py URL OUT_JSON [--slow N] [--one-byte N] [--idle N] [--seconds S] [--pid PID]
+               [--loop N --loop-path P] [--never-read N --never-read-path P]
+               [--burst N --burst-path P --burst-every S]
 
-Three kinds of client, all in one thread over non-blocking sockets:
+Cheap kinds of client, all in one thread over non-blocking sockets:
   slow      sends a request line and a header line, then one more header line a second and
             never ends the request (each reconnects when the view closes it);
   one-byte  sends one byte and waits; when the view closes it, connects again at once;
-  idle      connects and sends nothing (reconnects when closed, after 0.1 s).
+  idle      connects and sends nothing (reconnects when closed, after 0.1 s);
+and costly ones, which ask for what the view must compute:
+  loop        asks for P, reads the whole answer (a 503 too, whatever its Retry-After says)
+              and asks again at once on a fresh connection;
+  never-read  asks for P and never reads a byte (a 4 KB receive buffer); when the view closes
+              it, asks again;
+  burst       N connections that each send a request for P and close at once, as fast as
+              they can be made, when the probing starts and every S seconds after.
 Meanwhile a prober asks for /status.json and /metrics in turn, each on a fresh connection,
 four times a second, each with a timeout of 10 s, and the resident memory of PID is sampled.
 The figures (median, 99th percentile, worst, unanswered) go to OUT_JSON and standard output.
@@ -20,6 +29,7 @@ import errno
 import ipaddress
 import json
 import os
+import select
 import selectors
 import socket
 import statistics
@@ -28,7 +38,8 @@ import threading
 import time
 import urllib.parse
 
-MOST_CLIENTS = 5000
+MOST_CLIENTS = 12000
+MOST_BURST = 10000
 MOST_SECONDS = 600
 PROBE_EVERY_S = 0.25
 PROBE_TIMEOUT_S = 10.0
@@ -68,11 +79,14 @@ def cpu_s(pid):
 class Flood:
     """The hostile clients: each is a socket, its kind and what it does next."""
 
-    def __init__(self, family, address, counts):
-        self.family, self.address = family, address
+    def __init__(self, family, address, counts, paths):
+        self.family, self.address, self.paths = family, address, paths
         self.selector = selectors.DefaultSelector()
+        self.never_reading = {}  # fd: (socket, state) of the never-read clients, polled apart
+        self.poller = select.poll()
         self.later = []  # (time, kind): reconnects waiting for their time
-        self.stats = {"connects": 0, "closed_by_view": 0, "connect_errors": 0}
+        self.stats = {"connects": 0, "closed_by_view": 0, "connect_errors": 0,
+                      "loop_answers": 0, "loop_refused": 0}
         self.open = {kind: 0 for kind in counts}
         for kind, count in counts.items():
             for _ in range(count):
@@ -107,8 +121,12 @@ class Flood:
                 self.drop(s, state, 0.1)
                 return
             state["connected"] = True
-            first = {"slow": b"GET /status.json HTTP/1.1\r\nHost: x\r\nX-a: b\r\n",
-                     "one-byte": b"G", "idle": b""}[kind]
+            if kind in self.paths:
+                first = ("GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
+                         % self.paths[kind]).encode()
+            else:
+                first = {"slow": b"GET /status.json HTTP/1.1\r\nHost: x\r\nX-a: b\r\n",
+                         "one-byte": b"G", "idle": b""}[kind]
             try:
                 if first:
                     s.send(first)
@@ -116,6 +134,14 @@ class Flood:
                 self.drop(s, state, 0.1)
                 return
             state["next_send"] = time.monotonic() + 1.0
+            state["first"] = b""
+            if kind == "never-read":
+                # Out of the selector, so that nothing ever reads it: only its hang-up is
+                # watched.
+                self.selector.unregister(s)
+                self.never_reading[s.fileno()] = (s, state)
+                self.poller.register(s.fileno(), select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+                return
             self.selector.modify(s, selectors.EVENT_READ, state)
             return
         try:
@@ -124,7 +150,14 @@ class Flood:
             return
         except OSError:
             data = b""
+        if kind == "loop" and len(state["first"]) < 12:
+            state["first"] += data[:12]
         if not data:
+            if kind == "loop":
+                answered = state["first"].startswith(b"HTTP/1.1 200")
+                self.stats["loop_answers" if answered else "loop_refused"] += 1
+                self.drop(s, state, 0.0)
+                return
             self.stats["closed_by_view"] += 1
             self.drop(s, state, 0.0 if kind == "one-byte" else 0.1)
 
@@ -139,6 +172,13 @@ class Flood:
                     key.fileobj.send(b"X-a: b\r\n")
                 except OSError:
                     self.drop(key.fileobj, state, 0.1)
+        for fd, _ in self.poller.poll(0):
+            s, state = self.never_reading.pop(fd)
+            self.poller.unregister(fd)
+            self.stats["closed_by_view"] += 1
+            s.close()
+            self.open["never-read"] -= 1
+            self.later.append((now + 0.1, "never-read"))
         due = [k for t, k in self.later if t <= now]
         self.later = [(t, k) for t, k in self.later if t > now]
         for kind in due:
@@ -154,6 +194,23 @@ class Flood:
                 last_tick = time.monotonic()
         for key in list(self.selector.get_map().values()):
             key.fileobj.close()
+        for s, _ in self.never_reading.values():
+            s.close()
+
+
+def burst(family, address, path, count, stats):
+    """count requests for path, each on a connection closed as soon as it is sent."""
+    request = ("GET %s HTTP/1.1\r\nHost: x\r\n\r\n" % path).encode()
+    started = time.monotonic()
+    for _ in range(count):
+        try:
+            with socket.socket(family, socket.SOCK_STREAM) as s:
+                s.connect(address)
+                s.sendall(request)
+            stats["burst_sent"] += 1
+        except OSError:
+            stats["burst_errors"] += 1
+    stats.setdefault("burst_seconds", []).append(round(time.monotonic() - started, 3))
 
 
 def probe(family, address, path):
@@ -196,15 +253,26 @@ def main():
     parser.add_argument("--idle", type=int, default=2000)
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--pid", type=int, default=0)
+    parser.add_argument("--loop", type=int, default=0)
+    parser.add_argument("--loop-path", default="/history.json?points=10000")
+    parser.add_argument("--never-read", type=int, default=0)
+    parser.add_argument("--never-read-path", default="/history.json?points=10000")
+    parser.add_argument("--burst", type=int, default=0)
+    parser.add_argument("--burst-path", default="/stability.json?run=1")
+    parser.add_argument("--burst-every", type=float, default=0)
     args = parser.parse_args()
-    counts = {"slow": args.slow, "one-byte": args.one_byte, "idle": args.idle}
+    counts = {"slow": args.slow, "one-byte": args.one_byte, "idle": args.idle,
+              "loop": args.loop, "never-read": args.never_read}
+    paths = {"loop": args.loop_path, "never-read": args.never_read_path}
+    if not 0 <= args.burst <= MOST_BURST:
+        sys.exit("web_flood.py: at most %d requests in a burst" % MOST_BURST)
     if sum(counts.values()) > MOST_CLIENTS or min(counts.values()) < 0:
         sys.exit("web_flood.py: at most %d clients in all" % MOST_CLIENTS)
     if not 0 < args.seconds <= MOST_SECONDS:
         sys.exit("web_flood.py: at most %d seconds" % MOST_SECONDS)
     family, address = loopback_address(args.url)
 
-    flood = Flood(family, address, counts)
+    flood = Flood(family, address, counts, paths)
     started = time.monotonic()
     until = started + args.seconds
     rss = [rss_kb(args.pid)] if args.pid else []
@@ -221,9 +289,18 @@ def main():
         with lock:
             results[path].append(took)
 
+    burst_stats = {"burst_sent": 0, "burst_errors": 0}
+    bursts = []
+    next_burst = time.monotonic() if args.burst else float("inf")
     paths = list(results)
     n = 0
     while time.monotonic() < until - PROBE_TIMEOUT_S / 10:
+        if time.monotonic() >= next_burst:
+            b = threading.Thread(target=burst, args=(family, address, args.burst_path, args.burst,
+                                                     burst_stats))
+            b.start()
+            bursts.append(b)
+            next_burst = time.monotonic() + args.burst_every if args.burst_every > 0 else float("inf")
         t = threading.Thread(target=one_probe, args=(paths[n % 2],))
         t.start()
         probers.append(t)
@@ -233,12 +310,14 @@ def main():
         time.sleep(PROBE_EVERY_S)
     opened = dict(flood.open)
     cpu_last, flood_s = (cpu_s(args.pid) if args.pid else 0), time.monotonic() - started
-    for t in probers:
+    for t in probers + bursts:
         t.join()
     flooder.join()
     report = {
         "clients": counts, "seconds": args.seconds,
-        "open_at_the_end": opened, "flood": flood.stats,
+        "open_at_the_end": opened, "flood": flood.stats, "burst": burst_stats,
+        "paths": {"loop": args.loop_path, "never-read": args.never_read_path,
+                  "burst": args.burst_path},
         "status_json": summary(results["/status.json"], len(results["/status.json"])),
         "metrics": summary(results["/metrics"], len(results["/metrics"])),
     }
@@ -247,6 +326,7 @@ def main():
     if rss:
         report["vmrss_kb_first"], report["vmrss_kb_peak"] = rss[0], max(rss)
         report["vmrss_kb_last"] = rss[-1]
+        report["vmrss_kb_every_s"] = rss
     with open(args.out_json, "w") as f:
         json.dump(report, f, indent=1)
     print(json.dumps(report, indent=1), flush=True)

@@ -10,6 +10,15 @@
 # With no arguments, the short case of the test suite: 100 slow, 40 one-byte and 400 idle
 # clients for 15 s, and polling within 50 ms, as the suite runs on small, busy machines;
 # bench/web_flood runs it at full size (500, 200 and 2,000 for a minute, polling within 10 ms).
+#
+# The costly floods (bench/web_flood's other cases) are asked for in the environment:
+#   RIVO_FLOOD_ARGS          more of web_flood.py's clients (--loop, --never-read, --burst ...)
+#   RIVO_FLOOD_HISTORY_DAYS  a data log of that many days read in first (--log, --history-days)
+#   RIVO_FLOOD_PIN           the processor the monitor is pinned to (all its threads)
+#   RIVO_FLOOD_MEDIAN_MS     the median asked of /status.json and /metrics (50 by default)
+# With a history, the memory is judged against its bound, 64 MB beside what the history holds
+# (40 bytes a report in the store, 8 in the stability figures' series), instead of staying
+# flat.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
 
@@ -20,7 +29,23 @@ seconds=${4:-15}
 poll_tolerance_s=${5:-0.050}
 export RIVO_SANITIZED="${RIVO_SANITIZED:-}"
 
-serve_scenario steady
+history_days=${RIVO_FLOOD_HISTORY_DAYS:-}
+median_ms=${RIVO_FLOOD_MEDIAN_MS:-50}
+memory_bound_kb=""
+if [ -n "$history_days" ]; then
+    log="$work/rivo.csv"
+    rows=$(python3 "$here_web/history_log.py" "$log" "$history_days" "$(($(date +%s) - 30))") || fail "no log written"
+    memory_bound_kb=$((65536 + rows * 48 / 1024))
+    say "a log of $history_days days: $rows reports; memory bound $memory_bound_kb kB"
+    serve_scenario steady --log "$log" --history-days "$(awk -v d="$history_days" 'BEGIN { printf "%d", d < 366 ? d + 1 : 366 }')"
+    python3 "$here_web/history_check.py" wait-log "$url" 600 || fail "the log's past was not read in"
+else
+    serve_scenario steady
+fi
+if [ -n "${RIVO_FLOOD_PIN:-}" ]; then
+    taskset -a -c -p "$RIVO_FLOOD_PIN" "$monitor_pid" >/dev/null || fail "cannot pin the monitor"
+    say "the monitor's threads pinned to processor $RIVO_FLOOD_PIN"
+fi
 start_prometheus
 # Until Prometheus has scraped the view once.
 deadline=$((SECONDS + 30))
@@ -34,7 +59,7 @@ load_from=$(sim_time)
 # otherwise delay the simulator and the monitor as any busy program does, whatever the view
 # does; what is measured is what the flood makes the monitor do.
 nice -n 10 python3 "$here_web/web_flood.py" "$url" "$out/flood.json" --slow "$slow" --one-byte "$one_byte" \
-    --idle "$idle" --seconds "$seconds" --pid "$monitor_pid" || fail "the flood did not run"
+    --idle "$idle" --seconds "$seconds" --pid "$monitor_pid" ${RIVO_FLOOD_ARGS:-} || fail "the flood did not run"
 load_to=$(sim_time)
 # The scrapes of the flood's seconds, each up (1) or missed (0).
 window=$(awk -v s="$seconds" 'BEGIN { printf "%d", s - 1 }')
@@ -47,22 +72,28 @@ stop_monitor TERM
 polling=on_time
 check_polling "$load_from" "$load_to" "$poll_tolerance_s" "$(awk -v s="$seconds" 'BEGIN { printf "%d", s / 3 - 1 }')" || polling=late
 
-python3 - "$out/flood.json" "$scrapes" "$good" "$slowest" "$window" <<'PY' || fail "the view was blinded by the flood"
+python3 - "$out/flood.json" "$scrapes" "$good" "$slowest" "$window" "$median_ms" "$memory_bound_kb" <<'PY' || fail "the view was blinded by the flood"
 import json, os, sys
 report = json.load(open(sys.argv[1]))
 value = lambda answer: float(json.loads(answer)["data"]["result"][0]["value"][1])
 scrapes, good, slowest, window = value(sys.argv[2]), value(sys.argv[3]), value(sys.argv[4]), int(sys.argv[5])
+median_ms, bound_kb = float(sys.argv[6]), int(sys.argv[7]) if sys.argv[7] else 0
 print("Prometheus: %d scrapes in the last %d s of the flood, %d of them good, the slowest %.3f s"
       % (scrapes, window, good, slowest))
 bad = []
 for name in ("status_json", "metrics"):
     figures = report[name]
-    if figures["unanswered"] or figures.get("median_ms", 1e9) >= 50 or figures.get("worst_ms", 1e9) >= 1000:
+    if figures["unanswered"] or figures.get("median_ms", 1e9) >= median_ms or figures.get("worst_ms", 1e9) >= 1000:
         bad.append("%s: %s" % (name, figures))
 if good != scrapes or scrapes < window - 1:
     bad.append("Prometheus missed scrapes: %d good of %d in %d s" % (good, scrapes, window))
 if os.environ.get("RIVO_SANITIZED"):
     print("memory not judged: the sanitizers keep freed memory in quarantine")
+elif bound_kb:
+    print("resident memory: %d kB at first, %d at the peak, %d at the end; bound %d kB"
+          % (report["vmrss_kb_first"], report["vmrss_kb_peak"], report["vmrss_kb_last"], bound_kb))
+    if report["vmrss_kb_peak"] > bound_kb:
+        bad.append("memory past its bound: %d kB at the peak, bound %d" % (report["vmrss_kb_peak"], bound_kb))
 elif report["vmrss_kb_peak"] - report["vmrss_kb_first"] > 8192:
     bad.append("memory grew: %d kB at first, %d at the peak" % (report["vmrss_kb_first"], report["vmrss_kb_peak"]))
 for line in bad:

@@ -149,6 +149,53 @@ TEST(MonitorEvents, ABlipShorterThanTheHoldRunsNoCommand) {
     EXPECT_EQ(h.commands.variable(0, "RIVO_EVENT"), "started");
 }
 
+// The monitor restarted during a holdover: the second run recalls the lock from the data log's
+// last rows, so the holdover is lost in the first run, changes and is regained in the second,
+// and lock_regained's length is the one episode rivo-stats finds across both runs.
+TEST(MonitorEvents, AHoldoverAcrossARestartIsOneEpisode) {
+    Files files;
+    sim::ReceiverConfig config;
+    config.scenario = sim::Scenario::holdover;
+    {
+        MonitorHarness first(12 * 3600.0, event_options(files, 0));
+        first.write_settings("/dev/ttyUSB0", "9600", 12, 0.05);
+        testing::SimLink link(first.serial, first.clock, sim::Receiver(config), 840);
+        ASSERT_EQ(first.run_until(150), MonitorHarness::kStopped) << first.errors.str();
+    }
+    MonitorHarness second(12 * 3600.0 + 1220, event_options(files, 0));
+    second.write_settings("/dev/ttyUSB0", "9600", 12, 0.05);
+    testing::SimLink link(second.serial, second.clock, sim::Receiver(config), 2060);
+    ASSERT_EQ(second.run_until(120), MonitorHarness::kStopped) << second.errors.str();
+
+    EXPECT_EQ(names_in(lines_of(files.events), std::regex("\"event\":\"(\\w+)\"")),
+              (std::vector<std::string>{"started", "lock_lost", "started", "state_changed",
+                                        "lock_regained"}));
+    const auto episodes = episodes_in(files.log);
+    ASSERT_EQ(episodes.size(), 1u);
+    ASSERT_EQ(second.commands.submitted.size(), 3u);
+    EXPECT_EQ(second.commands.variable(2, "RIVO_HOLDOVER_SECONDS"),
+              analysis::figure_number(episodes[0].duration_s()));
+    EXPECT_GT(episodes[0].duration_s(), 1200);
+}
+
+// The device gone and back (a USB adapter pulled) in the middle of a status reply: port_lost
+// and port_back, and the reply with the hang-up inside it is no data, so no loss of lock.
+TEST(MonitorEvents, APulledAdapterIsThePortLostAndBackAndNoLossOfLock) {
+    Files files;
+    MonitorHarness h(12 * 3600.0, event_options(files, 0));
+    h.write_settings("/dev/ttyUSB0", "9600", 12, 0.05);
+    testing::SimLink link(h.serial, h.clock, sim::ReceiverConfig{});
+    // The status reply of the query sent at 30 s streams in from about 31 s on.
+    link.schedule({sim::FaultKind::hang_up, 31.5, 4});
+    ASSERT_EQ(h.run_until(80), MonitorHarness::kStopped) << h.errors.str();
+
+    EXPECT_EQ(names_in(lines_of(files.events), std::regex("\"event\":\"(\\w+)\"")),
+              (std::vector<std::string>{"started", "port_lost", "port_back"}));
+    int incomplete = 0;
+    for (const auto& row : lines_of(files.log)) incomplete += row.back() == '0' ? 1 : 0;
+    EXPECT_EQ(incomplete, 2);  // the start-up report and the one the hang-up cut
+}
+
 // A status reply cut (by a hang-up) and joined with the next screen reaches every field with
 // the screen shifted: its lock marker reads as no state. It is drawn, marked incomplete in the
 // log, and is no loss of lock.

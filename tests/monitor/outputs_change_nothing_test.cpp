@@ -1,4 +1,4 @@
-// Every output an option adds (data log, session record, snapshot file, HTTP view) only
+// Every output an option adds (data log, session record, snapshot file, HTTP view, MQTT) only
 // watches: the monitor with any of them, or all at once, draws the same picture and puts the
 // same bytes on the wire at the same times as the plain monitor.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "host/png_writer.hpp"
 #include "sim/receiver.hpp"
 #include "tests/support/monitor_harness.hpp"
+#include "tests/support/mqtt_broker.hpp"
 #include "tests/support/same_run.hpp"
 #include "tests/support/sim_link.hpp"
 
@@ -52,6 +53,7 @@ struct OutputCase {
     // --headless (its event lines), --events, --on-event (a fake runner), --notify-after and
     // the thresholds: the event detector and every way out of it.
     bool events = false;
+    bool mqtt = false;  // publishes to a broker on loopback
 };
 
 // A data log from an earlier run: a day of locked reports, a report every 6 s.
@@ -88,7 +90,11 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
         {"every output option", true, true, true, true, false, 30, true},
         {"--http --log with the log's past read in, --history-days 2", true, false, false, true,
          true, 2},
+        {"--mqtt", false, false, false, false, false, 30, false, true},
+        {"every output option and --mqtt", true, true, true, true, false, 30, true, true},
     };
+    testing::MqttBroker broker;
+    broker.start();
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder);
@@ -108,6 +114,10 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
             options.notify_after_s = 30;
             options.alarm_pps_ns = 1;  // the model's offset is beyond it: events are made
             options.alarm_satellites = 20;
+        }
+        if (c.mqtt) {
+            options.mqtt = notify::MqttTarget{"", "127.0.0.1", broker.port()};
+            options.mqtt_topic = std::string("rivo-test/") + (c.http ? "all" : "mqtt");
         }
         MonitorHarness watched(12 * 3600.0, options);
         run_against_the_model(watched);
@@ -129,6 +139,12 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
             EXPECT_EQ(snapshot.width, kScreenWidth);
             EXPECT_EQ(snapshot.height, kScreenHeight);
         }
+        if (c.mqtt) {
+            // The last report's state, retained (the monitor's run in fake time is over before
+            // its client may have connected: the state it holds then goes at the connection).
+            EXPECT_TRUE(broker.wait_retained(*options.mqtt_topic + "/state",
+                                             "\"last_report\":{\"host_time_utc\"", 10));
+        }
         EXPECT_EQ(watched.outputs.serving(), c.http);
         EXPECT_EQ(watched.outputs.holds_history(), c.http);  // no history without the view
         if (c.events) {
@@ -149,6 +165,9 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
             }
             said = rest;
         }
+        // and what the MQTT client said of its connection.
+        for (std::size_t at; (at = said.find("rivo-monitor: MQTT: ")) != std::string::npos;)
+            said.erase(at, said.find('\n', at) + 1 - at);
         EXPECT_EQ(said, plain.errors.str());
     }
     fs::remove_all(folder);
@@ -158,6 +177,7 @@ TEST(Outputs, WithoutTheirOptionsNothingIsMadeAndNoSocketOpened) {
     MonitorHarness h;
     EXPECT_FALSE(h.outputs.serving());
     EXPECT_FALSE(h.outputs.holds_history());
+    EXPECT_EQ(h.outputs.mqtt(), nullptr);  // no client, no thread, no socket
     EXPECT_TRUE(h.monitor.outputs.empty());
     EXPECT_TRUE(h.monitor.loop_watchers.empty());  // no event detector
     EXPECT_TRUE(h.commands.submitted.empty());     // no process

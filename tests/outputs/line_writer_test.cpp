@@ -58,6 +58,26 @@ TEST_F(LineWriterTest, HeaderOnlyAtTheTopOfAnEmptyFileThenWholeLinesAppended) {
     EXPECT_EQ(errors.str(), "");
 }
 
+// logrotate's copytruncate: the file is copied away and cut to nothing (or to less than was
+// written) under the open descriptor; the next record starts a new file, header first.
+TEST_F(LineWriterTest, AFileCutShortUnderTheWriterGetsItsHeaderAgain) {
+    const fs::path path = folder / "log.csv";
+    LineWriter writer(path.string(), "data log", errors);
+    writer.set_header("a,b");
+    writer.write("1,2\n");
+    fs::resize_file(path, 0);
+    writer.write("3,4\n");
+    EXPECT_EQ(contents(path), "a,b\n3,4\n");
+    writer.write("5,6\n");
+    fs::resize_file(path, 6);  // cut inside a line
+    writer.write("7,8\n");
+    EXPECT_EQ(contents(path), "a,b\n3,\na,b\n7,8\n");
+    // Grown by someone else: not a cut, nothing is repeated.
+    { std::ofstream(path, std::ios::app) << "x,y\n"; }
+    writer.write("9,0\n");
+    EXPECT_EQ(contents(path), "a,b\n3,\na,b\n7,8\nx,y\n9,0\n");
+}
+
 TEST_F(LineWriterTest, AFileThatCannotBeOpenedIsRefusedWithItsNameAndReason) {
     const std::string path = (folder / "missing" / "log.csv").string();
     try {

@@ -61,6 +61,53 @@ TEST(HistoryStore, HoldsThePastBeforeTheLiveReportsAndOnlyItsSpan) {
               (std::vector<double>{kStart_s + 100, kStart_s + 106, kStart_s + 155}));
 }
 
+// One row dated 2058 and one dated 1999 in a log's past: held by the host clock at start,
+// they are set aside and counted, and the rest stays whole and in order.
+TEST(HistoryStore, ThePastIsHeldBackFromTheClockAndRowsOutsideItAreSetAside) {
+    HistoryStore store(86400);
+    const double now = kStart_s + 86400;
+    store.add_past({record(kStart_s + 100), record(2'777'000'000.0), record(kStart_s + 200),
+                    record(915'148'800.0), record(now + 30), record(now + 3600)},
+                   SetAside{0, 4}, now);
+    const HistoryView view = store.view();
+    EXPECT_EQ(times(view), (std::vector<double>{kStart_s + 100, kStart_s + 200, now + 30}));
+    EXPECT_EQ(view.set_aside().future, 2);   // 2058 and an hour ahead
+    EXPECT_EQ(view.set_aside().too_old, 5);  // 1999 and the loader's four
+    EXPECT_EQ(view.lower_bound(kStart_s + 150), 1u);
+    const std::string json = history_json(view, {}, true, 86400);
+    EXPECT_THAT(json, HasSubstr("\"set_aside\":{\"future\":2,\"too_old\":5}"));
+}
+
+// The host clock stepped forward and back while the monitor runs: the reports stamped by the
+// clock that was ahead are set aside when it comes back, so the history stays in time order,
+// and a view taken before keeps what it showed.
+TEST(HistoryStore, AClockSteppedBackSetsAsideTheReportsItStampedAhead) {
+    HistoryStore store(86400);
+    for (int i = 0; i < 5000; ++i) store.append(record(kStart_s + 6.0 * i, i));
+    const double ahead_s = kStart_s + 6.0 * 5000 + 3600;  // a step forward of an hour
+    for (int i = 0; i < 10; ++i) store.append(record(ahead_s + 6.0 * i, -1));
+    const HistoryView before = store.view();
+    const std::uint64_t generation = before.generation();
+    store.append(record(kStart_s + 6.0 * 5000, 5000));  // and back again
+    store.append(record(kStart_s + 6.0 * 5001, 5001));
+    const HistoryView after = store.view();
+    EXPECT_EQ(after.size(), 5002u);
+    EXPECT_EQ(after.set_aside().future, 10);
+    EXPECT_NE(after.generation(), generation);
+    for (std::size_t i = 1; i < after.size(); ++i) ASSERT_LT(after[i - 1].utc_s, after[i].utc_s);
+    EXPECT_EQ(after[5001].pps_ns, 5001);
+    ASSERT_EQ(before.size(), 5010u);
+    EXPECT_EQ(before[5009].pps_ns, -1);
+    EXPECT_EQ(before[5000].utc_s, ahead_s);
+    // Back before the past as well: the past's later rows go too.
+    HistoryStore fresh(86400);
+    fresh.add_past({record(kStart_s), record(kStart_s + 6), record(kStart_s + 12)}, {},
+                   kStart_s + 12);
+    fresh.append(record(kStart_s + 7));
+    EXPECT_EQ(times(fresh.view()), (std::vector<double>{kStart_s, kStart_s + 6, kStart_s + 7}));
+    EXPECT_EQ(fresh.view().set_aside().future, 1);
+}
+
 TEST(HistoryStore, AViewKeepsItsReportsWhileTheStoreMovesOnBlocksAhead) {
     HistoryStore store(1000);
     for (int i = 0; i < 5000; ++i) store.append(record(kStart_s + i, i));
@@ -239,6 +286,38 @@ TEST(StabilityView, TheDocumentIsTheAnalysisOfTheSameReports) {
     EXPECT_THAT(metrics, HasSubstr("rivo_history_reports 2000\n"));
 }
 
+// The first visit after a pause finds figures many minutes old: it waits for new ones, which
+// show what happened meanwhile and say when they were computed.
+TEST(StabilityView, AfterAPauseTheDocumentAskedForIsComputedAnew) {
+    HistoryStore store(86400);
+    store.mark_past_done();
+    for (int i = 0; i < 100; ++i) store.append(record(kStart_s + 6.0 * i, 1, 4));
+    std::atomic<double> now_s{0};
+    std::atomic<double> utc_s{kStart_s + 600};
+    StabilityView view(
+        store, [&] { return now_s.load(); }, {}, [&] { return utc_s.load(); });
+    const auto first = view.fresh_figures(10);
+    ASSERT_TRUE(first);
+    EXPECT_THAT(first->json,
+                ::testing::StartsWith("{\"computed_utc\":\"2026-01-01T00:10:00.000Z\","));
+    EXPECT_TRUE(view.is_fresh(*first));
+    // Within the minute, the same figures, without waiting.
+    now_s = 59;
+    EXPECT_EQ(view.fresh_figures(0).get(), first.get());
+    // Twelve minutes on, a holdover has begun: the new document has it.
+    for (int i = 100; i < 220; ++i) store.append(record(kStart_s + 6.0 * i, 1, i < 110 ? 4 : 2));
+    now_s = 12 * 60;
+    utc_s = kStart_s + 1320;
+    EXPECT_FALSE(view.is_fresh(*first));
+    const auto fresh = view.fresh_figures(10);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->reports, 220);
+    EXPECT_THAT(fresh->json,
+                ::testing::StartsWith("{\"computed_utc\":\"2026-01-01T00:22:00.000Z\","));
+    EXPECT_EQ(fresh->json.substr(fresh->json.find(',') + 1),
+              StabilityView::compute(store.view(), {}).json.substr(1));
+}
+
 class HistoryLoaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -268,8 +347,12 @@ TEST_F(HistoryLoaderTest, ReadsOnlyWhatTheLogHeldAtStartWithinTheSpanInTimeOrder
     std::atomic<bool> stop{false};
     long long unreadable = 0;
     std::optional<analysis::UnreadableRow> first;
+    SetAside aside;
     const auto past =
-        HistoryLoader::read_log(log.string(), length, 1.5 * 86400, stop, unreadable, first);
+        HistoryLoader::read_log(log.string(), length, 1.5 * 86400, kStart_s + 86400.0 * 3 + 12,
+                                stop, unreadable, first, aside);
+    EXPECT_EQ(aside.too_old, 1);
+    EXPECT_EQ(aside.future, 0);
     std::vector<double> t;
     for (const auto& r : past) t.push_back(r.utc_s - kStart_s);
     EXPECT_EQ(t,
@@ -310,12 +393,63 @@ TEST_F(HistoryLoaderTest, TheRoutesSayWhatIsWrongAndWhenTheChartLibraryIsMissing
         {"/js/dygraph.min.css", "", 404, "libjs-dygraphs"},
         {"/history", "", 200, "/js/dygraph.min.js"},
         {"/stability", "", 200, "own measure of its loop"},
+        {"/stability.json", "run=+-1", 400, "run is not a whole number"},
+        {"/stability.json", "run=+1", 400, "run is not a whole number"},
+        {"/stability.json", "run=0", 400, "run is not a whole number"},
+        {"/stability.json", "run=%201", 400, "run is not a whole number"},
+        {"/stability.json", "run=18446744073709551617", 404, "there is no run"},
     };
     for (const auto& c : cases) {
         const http::HttpResponse response = answer(c.path, c.query);
         EXPECT_EQ(response.status, c.status) << c.path << "?" << c.query << ": " << *response.body;
         EXPECT_THAT(*response.body, HasSubstr(c.says)) << c.path << "?" << c.query;
     }
+}
+
+// The expensive documents are answered once per question and history: asked again, the same
+// buffer; once a report comes, a new one. HEAD of one not made computes nothing.
+TEST_F(HistoryLoaderTest, TheSameQuestionAboutTheSameReportsIsOneAnswer) {
+    HistoryStore store(86400);
+    HistoryOutput counts(store);
+    store.mark_past_done();
+    for (int i = 0; i < 10; ++i) store.append(record(kStart_s + 6.0 * i));
+    StabilityView stability(store, [] { return 0.0; }, {});
+    std::vector<http::HttpRoute> routes;
+    add_history_routes(routes, store, counts, stability, folder_.string());
+    const auto route = [&](const std::string& path) -> const http::HttpRoute& {
+        return *std::find_if(routes.begin(), routes.end(),
+                             [&](const http::HttpRoute& r) { return r.path == path; });
+    };
+    http::HttpRequest request;
+    request.method = "HEAD";
+    request.path = "/history.json";
+    request.query = "points=5";
+    const http::HttpRoute& history = route("/history.json");
+    EXPECT_EQ(history.cost, http::HttpCost::Expensive);
+    const auto head = history.ready(request);
+    ASSERT_TRUE(head);
+    EXPECT_FALSE(head->length_known);
+    request.method = "GET";
+    EXPECT_FALSE(history.ready(request));
+    const http::HttpResponse first = history.answer(request);
+    const auto kept = history.ready(request);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->body.get(), first.body.get());
+    store.append(record(kStart_s + 60));
+    EXPECT_FALSE(history.ready(request));
+    EXPECT_NE(history.answer(request).body.get(), first.body.get());
+    // The default stability document is the figures' own, ready once they are fresh.
+    request.path = "/stability.json";
+    request.query = "";
+    const http::HttpRoute& figures = route("/stability.json");
+    const http::HttpResponse document = figures.answer(request);
+    const auto again = figures.ready(request);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body.get(), document.body.get());
+}
+
+TEST(HistoryLog, TheHeaderReadBackIsTheOneTheLogWrites) {
+    EXPECT_EQ(outputs::CsvLog::header(), analysis::LogReader::kCurrentHeader);
 }
 
 TEST_F(HistoryLoaderTest, EveryFileAPageNamesIsServedWithItsType) {

@@ -1,12 +1,19 @@
 'use strict';
-// The deviations of /stability.json as rivo-stats plots them: sigma against tau on log-log
-// axes, each point with its 68 % interval as a bar, and the same figures as a table.
-const COLOURS = {adev: '#1f5fbf', mdev: '#e0531f', hdev: '#1e9e4a', totdev: '#d49a00',
+// The deviations of /stability.json as rivo-stats --plot draws them: sigma against tau on
+// log-log axes, each point with its 68 % interval as a bar, the bars of one tau set a little
+// apart, the noise at each tau along the bottom; and the same figures as a table.
+const COLOURS = {adev: '#1f5fbf', mdev: '#e0531f', hdev: '#1e9e4a', totdev: '#555555',
                  tdev: '#8e44ad'};
 // The frequency deviations drawn together, in this order, where the document has them; any
 // other deviation the document holds goes to the table after them.
 const FREQUENCY = ['adev', 'mdev', 'hdev', 'totdev'];
 const TIME = ['tdev'];
+// How far each one's points stand from their tau, in decades (rivo-stats' own offsets).
+const NUDGE = {adev: -0.018, mdev: -0.006, hdev: 0.006, totdev: 0.018};
+const NOISE_SHORT = {'white PM': 'WPM', 'flicker PM': 'FPM', 'white FM': 'WFM',
+                     'flicker FM': 'FFM', 'random walk FM': 'RWFM'};
+// Row keys that are not figures of their own.
+const NOT_FIGURES = ['tau_s', 'm', 'n', 'noise', 'noise_identified'];
 const state = {bars: 0, doc: null, drawn: 0, charts: {}};
 window.rivoStability = state;
 const intervals = {};  // label -> tau -> [low, high]
@@ -19,6 +26,23 @@ function measures(doc) {
       if (r[key + '_lo'] !== undefined && !names.includes(key)) names.push(key);
   const known = FREQUENCY.concat(TIME);
   return known.filter((n) => names.includes(n)).concat(names.filter((n) => !known.includes(n)));
+}
+
+// The other figures the rows hold without an interval (MTIE, TIE rms), by key.
+function plainFigures(doc, names) {
+  const own = (key) => names.some((n) => key === n || key.startsWith(n + '_'));
+  const keys = [];
+  for (const r of doc.deviations)
+    for (const [key, v] of Object.entries(r))
+      if (typeof v === 'number' && !NOT_FIGURES.includes(key) && !own(key) && !keys.includes(key))
+        keys.push(key);
+  return keys;
+}
+
+// "mtie_s" -> "MTIE, s"
+function figureName(key) {
+  const unit = key.endsWith('_s') ? ', s' : '';
+  return key.replace(/_s$/, '').replace(/_/g, ' ').toUpperCase() + unit;
 }
 
 // Each point with its interval as a bar (and caps), over the line the library draws.
@@ -91,19 +115,41 @@ function span(names, doc) {
   return high > 0 ? [low / 2, high * 2] : null;
 }
 
+// The noise each tau's intervals assume, along the bottom of the plot ("?": assumed).
+function noiseMarks(doc) {
+  return (ctx, area, g) => {
+    ctx.save();
+    ctx.fillStyle = '#666';
+    ctx.font = '11px sans-serif';
+    ctx.textAlign = 'center';
+    // The library's own toDomXCoord does not know that the x axis is logarithmic.
+    const [low, high] = g.xAxisRange().map(Math.log10);
+    for (const r of doc.deviations) {
+      const x = area.x + (Math.log10(r.tau_s) - low) / (high - low) * area.w;
+      if (!(x >= area.x && x <= area.x + area.w)) continue;
+      const mark = (NOISE_SHORT[r.noise] || r.noise) + (r.noise_identified === false ? '?' : '');
+      ctx.fillText(mark, x, area.y + area.h - 5);
+    }
+    ctx.restore();
+  };
+}
+
 function plot(id, names, doc, ylabel) {
   names = names.filter((n) => doc.deviations.some((r) => r[n] !== undefined));
   const data = [];
-  // By the label the library names each series with.
-  for (const name of names) intervals[name.toUpperCase()] = {};
-  for (const r of doc.deviations) {
-    const row = [r.tau_s];
-    for (const name of names) {
-      row.push(r[name] > 0 ? r[name] : null);
-      intervals[name.toUpperCase()][r.tau_s] = [r[name + '_lo'], r[name + '_hi']];
+  // By the label the library names each series with; each point at its own nudged tau.
+  names.forEach((name, k) => {
+    const label = name.toUpperCase();
+    intervals[label] = {};
+    const factor = Math.pow(10, NUDGE[name] || 0);
+    for (const r of doc.deviations) {
+      const row = [r.tau_s * factor].concat(names.map(() => null));
+      row[k + 1] = r[name] > 0 ? r[name] : null;
+      intervals[label][row[0]] = [r[name + '_lo'], r[name + '_hi']];
+      data.push(row);
     }
-    data.push(row);
-  }
+  });
+  data.sort((a, b) => a[0] - b[0]);
   if (data.length === 0 || names.length === 0) {
     document.getElementById(id).textContent = doc.note || 'no deviations';
     return names;
@@ -111,13 +157,14 @@ function plot(id, names, doc, ylabel) {
   state.charts[id] = new Dygraph(document.getElementById(id), data, {
     labels: ['tau'].concat(names.map((n) => n.toUpperCase())),
     colors: names.map((n) => COLOURS[n] || '#444'), logscale: true,
+    connectSeparatedPoints: true,
     axes: {x: {logscale: true, axisLabelFormatter: (v) => tauText(v),
                valueFormatter: (v) => 'tau ' + tauText(v) + ' s'},
            y: {axisLabelFormatter: (v) => Number(v).toExponential(0), axisLabelWidth: 60,
                valueFormatter: (v) => sigma(v)}},
-    plotter: [Dygraph.Plotters.linePlotter, barPlotter], xlabel: 'tau (averaging time), s',
+    plotter: [Dygraph.Plotters.linePlotter, barPlotter], xlabel: 'tau (s)',
     ylabel: ylabel, drawCallback: () => { state.drawn += 1; }, legend: 'always',
-    labelsDiv: id + '-key', labelsSeparateLines: true,
+    labelsDiv: id + '-key', labelsSeparateLines: true, underlayCallback: noiseMarks(doc),
     // On log axes a margin is a factor, never a padding that could reach zero.
     dateWindow: [data[0][0] / 1.5, data[data.length - 1][0] * 1.5], valueRange: span(names, doc)});
   return names;
@@ -128,8 +175,10 @@ const STATE_NAMES = {locked: 'locked', recover: 'recover', hold: 'hold', power_u
                      wait: 'waiting'};
 
 function deviationTable(doc, names) {
+  const plain = plainFigures(doc, names);
   const head = ['tau, s', 'terms'];
   for (const n of names) head.push({text: n.toUpperCase(), under: '68 % interval'});
+  for (const key of plain) head.push(figureName(key));
   head.push('noise type');
   table('deviations', head, doc.deviations.map((r) => {
     const cells = [tauText(r.tau_s), r.n];
@@ -138,6 +187,7 @@ function deviationTable(doc, names) {
       cells.push({text: sigma(r[n]),
                   under: known ? sigma(r[n + '_lo']) + ' to ' + sigma(r[n + '_hi']) : ''});
     }
+    for (const key of plain) cells.push(sigma(r[key]));
     cells.push({text: r.noise + (r.noise_identified === false ? ' (assumed)' : ''), left: true});
     return cells;
   }));
@@ -168,15 +218,17 @@ async function main() {
       ? (doc.note || 'no run')
       : 'Run ' + doc.run + ' of ' + doc.runs.length + ' (tau0 ' + figures(doc.tau0_s) + ' s); ' +
         doc.reports + ' reports held. Another run: ?run=N.';
-  if (doc.computed_utc)
+  // When the figures were computed, where the document says (computed_utc, or the like).
+  const computed = Object.keys(doc).find((key) => /^computed/.test(key) && doc[key] !== null);
+  if (computed)
     document.getElementById('computed').textContent =
-        'Computed ' + utcText(doc.computed_utc) + '.';
-  const drawn = plot('frequency', FREQUENCY, doc, 'sigma(tau), fractional frequency');
+        'Computed ' + utcText(doc[computed]) + '; recomputed at most once a minute.';
+  const drawn = plot('frequency', FREQUENCY, doc, 'deviation (fractional frequency)');
   if (drawn.length > 0)
     document.getElementById('frequency-title').textContent =
         'Frequency stability: ' + drawn.map((n) => n.toUpperCase()).join(', ') +
         ' against tau (log-log); bars: 68 % confidence';
-  plot('time', TIME, doc, 'TDEV, s');
+  plot('time', TIME, doc, 'TDEV (s)');
   deviationTable(doc, measures(doc));
   lockTables(doc.lock);
   table('holdovers', ['start', 'end', 'duration', 'states', 'EFC in', 'EFC out',

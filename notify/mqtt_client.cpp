@@ -1,0 +1,270 @@
+#include "notify/mqtt_client.hpp"
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "notify/mqtt_target.hpp"
+
+namespace rivo::notify {
+
+namespace {
+
+constexpr int kKeepalive_s = 30;
+constexpr double kFirstRetry_s = 1;
+constexpr double kLongestRetry_s = 30;
+// The loop wakes for what is handed to it and for the network; this only bounds its sleep, for
+// the keepalive's ping (which it sends well within kKeepalive_s).
+constexpr int kLoopTimeout_ms = 5000;
+constexpr int kStopWait_ms = 1000;
+
+void initialise_library_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+}  // namespace
+
+struct MqttClient::Session {
+    Connection connection;
+    std::string where;  // host:port, for the notes
+    mosquitto* client = nullptr;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    OnConnect on_connect;
+    bool connected = false;
+    bool accepted = false;  // a connection was accepted since the last failure was noted
+    bool refused = false;   // the broker answered, and said no (noted when it did)
+    bool stopping = false;
+    bool ended = false;  // the thread is done with the client
+    std::deque<MqttMessage> held;
+    long long dropped = 0;
+    bool said_dropping = false;
+    std::vector<std::string> notes;
+    std::string last_problem;  // said once until it changes or a connection is made
+    int last_mid = -1;
+    bool last_left = false;
+
+    ~Session() {
+        if (client != nullptr) mosquitto_destroy(client);
+    }
+
+    // Under the lock.
+    void note(const std::string& line) { notes.push_back("MQTT: " + line); }
+    void note_problem(const std::string& problem) {
+        if (problem == last_problem) return;
+        last_problem = problem;
+        note(problem + "; trying again");
+    }
+    bool send(const MqttMessage& m, int* mid = nullptr) {
+        return mosquitto_publish(client, mid, m.topic.c_str(), static_cast<int>(m.payload.size()),
+                                 m.payload.data(), m.qos, m.retain) == MOSQ_ERR_SUCCESS;
+    }
+
+    void run();
+};
+
+namespace {
+
+MqttClient::Session& session_of(void* data) {
+    return *static_cast<MqttClient::Session*>(data);
+}
+
+void on_connect(mosquitto*, void* data, int code) {
+    MqttClient::Session& s = session_of(data);
+    std::lock_guard lock(s.mutex);
+    if (code != 0) {
+        s.refused = true;
+        s.note_problem("broker " + s.where + " refused the connection (" +
+                       mosquitto_connack_string(code) + ")");
+        return;
+    }
+    s.connected = true;
+    s.accepted = true;
+    s.last_problem.clear();
+    s.note("connected to broker " + s.where);
+    if (s.on_connect) {
+        for (const MqttMessage& m : s.on_connect()) s.send(m);
+    }
+    while (!s.held.empty()) {
+        s.send(s.held.front());
+        s.held.pop_front();
+    }
+    s.said_dropping = false;
+}
+
+void on_disconnect(mosquitto*, void* data, int) {
+    MqttClient::Session& s = session_of(data);
+    std::lock_guard lock(s.mutex);
+    s.connected = false;
+}
+
+void on_publish(mosquitto*, void* data, int mid) {
+    MqttClient::Session& s = session_of(data);
+    std::lock_guard lock(s.mutex);
+    if (mid == s.last_mid) {
+        s.last_left = true;
+        s.changed.notify_all();
+    }
+}
+
+std::string failure_text(int code, int error_number) {
+    if (code == MOSQ_ERR_ERRNO) return std::strerror(error_number);
+    return mosquitto_strerror(code);
+}
+
+}  // namespace
+
+void MqttClient::Session::run() {
+    double retry_s = kFirstRetry_s;
+    bool first = true;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) break;
+        }
+        errno = 0;
+        int code = first ? mosquitto_connect(client, connection.host.c_str(), connection.port,
+                                             kKeepalive_s)
+                         : mosquitto_reconnect(client);
+        first = false;
+        const int connect_errno = errno;
+        if (code == MOSQ_ERR_SUCCESS) {
+            // After a stop the loop runs on until the disconnect has gone out (the broker
+            // would otherwise publish the last will), a few rounds at most.
+            int rounds_after_stop = 0;
+            for (;;) {
+                code = mosquitto_loop(client, kLoopTimeout_ms, 1);
+                if (code != MOSQ_ERR_SUCCESS) break;
+                std::lock_guard lock(mutex);
+                if (stopping && ++rounds_after_stop > 3) break;
+            }
+        }
+        std::unique_lock lock(mutex);
+        connected = false;
+        if (stopping) break;
+        if (accepted) {
+            retry_s = kFirstRetry_s;
+            accepted = false;
+            note_problem("connection to broker " + where + " lost");
+        } else if (!std::exchange(refused, false)) {
+            note_problem("cannot reach broker " + where + " (" + failure_text(code, connect_errno) +
+                         ")");
+        }
+        changed.wait_for(lock, std::chrono::duration<double>(retry_s), [this] { return stopping; });
+        retry_s = std::min(retry_s * 2, kLongestRetry_s);
+    }
+    std::lock_guard lock(mutex);
+    ended = true;
+    changed.notify_all();
+}
+
+MqttClient::MqttClient(const Connection& connection, OnConnect on_connect)
+    : session_(std::make_shared<Session>()) {
+    initialise_library_once();
+    Session& s = *session_;
+    s.connection = connection;
+    s.where = host_port_text(connection.host, connection.port);
+    s.on_connect = std::move(on_connect);
+    s.client = mosquitto_new(connection.client_id.c_str(), true, &s);
+    if (s.client == nullptr) throw std::runtime_error("cannot set up the MQTT client");
+    mosquitto_threaded_set(s.client, true);
+    mosquitto_connect_callback_set(s.client, notify::on_connect);
+    mosquitto_disconnect_callback_set(s.client, on_disconnect);
+    mosquitto_publish_callback_set(s.client, on_publish);
+    const MqttMessage& will = connection.will;
+    if (!will.topic.empty() &&
+        mosquitto_will_set(s.client, will.topic.c_str(), static_cast<int>(will.payload.size()),
+                           will.payload.data(), will.qos, will.retain) != MOSQ_ERR_SUCCESS)
+        throw std::runtime_error("cannot set the MQTT last will on " + will.topic);
+    if (!connection.user.empty() &&
+        mosquitto_username_pw_set(s.client, connection.user.c_str(),
+                                  connection.password ? connection.password->c_str() : nullptr) !=
+            MOSQ_ERR_SUCCESS)
+        throw std::runtime_error("cannot use the MQTT user name " + connection.user);
+    if (!connection.cafile.empty()) {
+        const int code = mosquitto_tls_set(s.client, connection.cafile.c_str(), nullptr, nullptr,
+                                           nullptr, nullptr);
+        if (code != MOSQ_ERR_SUCCESS)
+            throw std::runtime_error("cannot use " + connection.cafile +
+                                     " as the MQTT CA file: " + mosquitto_strerror(code));
+    }
+}
+
+MqttClient::~MqttClient() {
+    stop(nullptr, 0);
+}
+
+void MqttClient::start() {
+    if (started_) return;
+    started_ = true;
+    // The thread shares the session, so that one still connecting when the client goes can
+    // end by itself.
+    std::thread([session = session_] { session->run(); }).detach();
+}
+
+bool MqttClient::publish(const MqttMessage& message, bool hold) {
+    Session& s = *session_;
+    std::lock_guard lock(s.mutex);
+    if (s.connected && s.send(message)) return true;
+    if (!hold) return false;
+    s.held.push_back(message);
+    if (s.held.size() > kHeldMessages) {
+        s.held.pop_front();
+        ++s.dropped;
+        if (!s.said_dropping) {
+            s.said_dropping = true;
+            s.note("no connection to broker " + s.where + ": dropping the oldest events held");
+        }
+    }
+    return false;
+}
+
+bool MqttClient::connected() const {
+    std::lock_guard lock(session_->mutex);
+    return session_->connected;
+}
+
+long long MqttClient::dropped() const {
+    std::lock_guard lock(session_->mutex);
+    return session_->dropped;
+}
+
+std::vector<std::string> MqttClient::take_notes() {
+    std::lock_guard lock(session_->mutex);
+    return std::exchange(session_->notes, {});
+}
+
+void MqttClient::stop(const MqttMessage* last, double grace_s) {
+    if (stopped_) return;
+    stopped_ = true;
+    Session& s = *session_;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(grace_s);
+    {
+        std::unique_lock lock(s.mutex);
+        s.on_connect = nullptr;
+        if (started_ && last != nullptr && s.connected && s.send(*last, &s.last_mid)) {
+            s.changed.wait_until(lock, deadline, [&s] { return s.last_left; });
+        }
+        s.stopping = true;
+        s.changed.notify_all();
+    }
+    if (!started_) return;
+    mosquitto_disconnect(s.client);
+    // The disconnect wakes the loop, which ends at once; a connection attempt under way may
+    // take longer, and the thread then ends on its own, keeping the session until it does.
+    std::unique_lock lock(s.mutex);
+    s.changed.wait_for(lock, std::chrono::milliseconds(kStopWait_ms), [&s] { return s.ended; });
+}
+
+}  // namespace rivo::notify

@@ -1,0 +1,208 @@
+// The publisher against a real broker (mosquitto on a loopback port), read back with
+// mosquitto_sub: what is retained, what is sent as it happens, and what a broker that is
+// down, goes away or comes back leads to.
+#include "notify/mqtt_publisher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "host/screen.hpp"
+#include "tests/support/mqtt_broker.hpp"
+
+namespace rivo::notify {
+namespace {
+
+using testing::MqttBroker;
+using testing::MqttSubscription;
+
+constexpr double kWait_s = 10;
+
+MqttSettings settings_for(const MqttBroker& broker) {
+    MqttSettings settings;
+    settings.target.host = "127.0.0.1";
+    settings.target.port = broker.port();
+    settings.version = "9.9";
+    return settings;
+}
+
+StatusReport report(long long number, int lock_code, double host_utc_s, bool complete = true) {
+    StatusReport r;
+    r.number = number;
+    r.host_utc_s = host_utc_s;
+    r.lock_code = lock_code;
+    r.status_word = lock_code == 4 ? " LOCKED" : " HOLD";
+    r.complete = complete;
+    return r;
+}
+
+analysis::Event event(const char* name, long long number) {
+    analysis::Event e;
+    e.name = name;
+    e.report = number;
+    e.message = std::string(name) + " message";
+    return e;
+}
+
+bool eventually(const std::function<bool()>& condition, double timeout_s = kWait_s) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+struct Publisher {
+    explicit Publisher(MqttSettings settings)
+        : publisher(
+              std::move(settings), [] { return true; }, errors) {}
+    std::ostringstream errors;
+    Screen screen;
+    MqttPublisher publisher;
+    void publish(const StatusReport& r) { publisher.publish(r, screen); }
+    // What the client said so far (it is written at the next report or event).
+    std::string said() {
+        publisher.on_event(event("note_flush", 0));
+        return errors.str();
+    }
+};
+
+TEST(MqttPublisher, RetainsStateDiscoveryAndAvailabilityAndSendsEvents) {
+    MqttBroker broker;
+    broker.start();
+    MqttSubscription events(broker.port(), "rivo/lab/event");
+    Publisher p(settings_for(broker));
+    p.publisher.on_event(event("started", 0));  // before the name is known: held
+    p.publisher.start("lab");
+    ASSERT_TRUE(broker.wait_retained("rivo/lab/availability", "online", kWait_s));
+    ASSERT_TRUE(broker.wait_retained("homeassistant/binary_sensor/rivo_lab/locked/config",
+                                     R"("state_topic":"rivo/lab/state")", kWait_s));
+
+    p.publish(report(1, 4, 1000));
+    ASSERT_TRUE(broker.wait_retained("rivo/lab/state", R"("reports":1,)", kWait_s));
+    // A reply without a whole status screen is no state: the retained one stays.
+    p.publish(report(2, 0, 1006, false));
+    p.publish(report(3, 2, 1012));
+    p.publish(report(4, 2, 1018));
+    ASSERT_TRUE(broker.wait_retained("rivo/lab/state", R"("reports":4,)", kWait_s));
+    const std::string state = *broker.retained("rivo/lab/state");
+    // The /status.json document, with the holdover since the first report not locked.
+    EXPECT_EQ(state.rfind(R"({"reports":4,"last_report_utc":"1970-01-01T00:16:58.000Z",)"
+                          R"("port_open":true,"last_report":{"host_time_utc":)",
+                          0),
+              0u)
+        << state;
+    EXPECT_NE(state.find(R"("lock_code":2,"lock_word":"HOLD",)"), std::string::npos) << state;
+    EXPECT_EQ(state.substr(state.size() - 17), R"(},"holdover_s":6})");
+
+    p.publisher.on_event(event("lock_lost", 3));
+    ASSERT_TRUE(events.wait_for(R"("event":"lock_lost")", kWait_s));
+    const std::vector<std::string> lines = events.lines();
+    ASSERT_GE(lines.size(), 2u);
+    // The events file's object, naming the receiver: the one made before the name was known too.
+    EXPECT_EQ(lines[0].rfind(R"(rivo/lab/event {"time":"1970-01-01T00:00:00.000Z",)", 0), 0u)
+        << lines[0];
+    EXPECT_NE(lines[0].find(R"("receiver":"lab","event":"started",)"), std::string::npos)
+        << lines[0];
+
+    p.publisher.stop(2);
+    EXPECT_TRUE(broker.wait_retained("rivo/lab/availability", "offline", kWait_s));
+}
+
+TEST(MqttPublisher, ABrokerDownAtStartOrGoneAndBackGetsAvailabilityDiscoveryAndStateAgain) {
+    MqttBroker broker;
+    MqttSettings settings = settings_for(broker);
+    settings.prefix = "site/receiver";
+    Publisher p(settings);
+    p.publisher.start("roof");
+    p.publish(report(1, 4, 2000));  // nowhere to go yet
+    p.publisher.on_event(event("lock_lost", 1));
+    EXPECT_TRUE(eventually([&] {
+        return p.said().find("MQTT: cannot reach broker 127.0.0.1:") != std::string::npos;
+    }));
+
+    broker.start();
+    MqttSubscription events(broker.port(), "site/receiver/event");
+    ASSERT_TRUE(broker.wait_retained("site/receiver/state", R"("reports":1,)", 40));
+    EXPECT_TRUE(broker.wait_retained("site/receiver/availability", "online", kWait_s));
+    EXPECT_TRUE(broker.wait_retained("homeassistant/sensor/rivo_roof/holdover/config", "duration",
+                                     kWait_s));
+    // The event made while there was no broker was held and sent once there was one.
+    EXPECT_TRUE(events.wait_for(R"("event":"lock_lost")", kWait_s));
+
+    // A broker restarted keeps nothing: what it holds again came from the monitor.
+    broker.stop();
+    p.publish(report(2, 4, 2006));
+    broker.start();
+    ASSERT_TRUE(broker.wait_retained("site/receiver/state", R"("reports":2,)", 40));
+    EXPECT_TRUE(broker.wait_retained("site/receiver/availability", "online", kWait_s));
+    EXPECT_TRUE(broker.wait_retained("homeassistant/binary_sensor/rivo_roof/locked/config",
+                                     "rivo_roof_locked", kWait_s));
+    const std::string said = p.said();
+    EXPECT_NE(said.find("MQTT: connection to broker 127.0.0.1:"), std::string::npos) << said;
+    EXPECT_NE(said.find(" lost; trying again"), std::string::npos) << said;
+}
+
+TEST(MqttPublisher, LogsInWithUserAndPasswordAndSaysOnceWhenRefused) {
+    MqttBroker broker(MqttBroker::Account{"rivo", "s3cret word"});
+    broker.start();
+    MqttSettings right = settings_for(broker);
+    right.target.user = "rivo";
+    right.password = "s3cret word";
+    Publisher good(right);
+    good.publisher.start("lab");
+    good.publish(report(1, 4, 3000));
+    EXPECT_TRUE(broker.wait_retained("rivo/lab/availability", "online", kWait_s));
+
+    MqttSettings wrong = right;
+    wrong.password = "guess";
+    wrong.prefix = "other";
+    Publisher bad(wrong);
+    bad.publisher.start("lab2");
+    EXPECT_TRUE(eventually([&] { return bad.said().find("refused") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::seconds(4));  // a few attempts more
+    const std::string said = bad.said();
+    const auto first = said.find("refused the connection");
+    EXPECT_EQ(said.find("refused the connection", first + 1), std::string::npos) << said;
+    EXPECT_EQ(said.find("cannot reach"), std::string::npos) << said;
+    EXPECT_FALSE(broker.retained("other/availability", 1));
+}
+
+TEST(MqttPublisher, TalksTlsCheckingTheBrokersCertificateAgainstTheCaFile) {
+    MqttBroker broker(std::nullopt, true);
+    broker.start();
+    MqttSettings trusted = settings_for(broker);
+    trusted.cafile = broker.ca_file();
+    Publisher good(trusted);
+    good.publisher.start("lab");
+    good.publish(report(1, 4, 4000));
+    EXPECT_TRUE(broker.wait_retained("rivo/lab/state", R"("reports":1,)", kWait_s));
+
+    // A broker whose certificate the CA did not sign is never talked to.
+    MqttSettings other = trusted;
+    other.cafile = broker.other_ca_file();
+    other.prefix = "other";
+    Publisher refused(other);
+    refused.publisher.start("lab2");
+    refused.publish(report(1, 4, 4000));
+    EXPECT_TRUE(eventually([&] {
+        return refused.said().find("cannot reach broker") != std::string::npos;
+    })) << refused.said();
+    EXPECT_FALSE(broker.retained("other/availability", 1));
+}
+
+TEST(MqttPublisher, ACaFileThatCannotBeReadIsRefusedBeforeAnythingStarts) {
+    MqttSettings settings;
+    settings.target.host = "127.0.0.1";
+    settings.cafile = "/nonexistent/ca.pem";
+    std::ostringstream errors;
+    EXPECT_THROW(MqttPublisher(
+                     settings, [] { return true; }, errors),
+                 std::runtime_error);
+}
+
+}  // namespace
+}  // namespace rivo::notify
