@@ -198,6 +198,7 @@ void SdlConsole::open_graphics() {
     window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kScreenWidth * scale_, kScreenHeight * scale_, SDL_WINDOW_RESIZABLE);
     argb_.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+    shown_indices_.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
     if (window_ != nullptr) {
         picture_ = SDL_CreateRGBSurfaceWithFormatFrom(
             argb_.data(), kScreenWidth, kScreenHeight, 32, kScreenWidth * kBytesPerPixel,
@@ -216,6 +217,9 @@ void SdlConsole::open_graphics() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        x11_sender_ =
+            std::make_unique<X11PictureSender>(info.info.x11.display, info.info.x11.window);
+        x11_sent_pixels_ = nullptr;
         wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake_fd_ >= 0) {
             x11_display_ = info.info.x11.display;
@@ -244,28 +248,32 @@ void SdlConsole::present(const Screen& screen) {
     if (!pacer_.changed(&screen, screen.change_count())) return;
     const double now_s = seconds_now();
     if (!pacer_.due(&screen, screen.change_count(), now_s)) return;
-    show(update_picture(screen));
+    show(screen, update_picture(screen));
     RIVO_TRACE_MARK("frame presented");
     pacer_.presented(&screen, screen.change_count(), now_s);
 }
 
-// Brings the window's copy of the picture up to date and names the rectangle whose colours
-// changed since the last present. The screen names the band of rows drawn on (a typed or echoed
-// character touches 16 rows of 480); within it only the pixels that now differ are shown, so an
-// echoed character sends its one cell, not the whole width. A new palette or another screen
-// redoes every row.
+// Brings the window's copy of the palette indices up to date and names the rectangle that
+// changed since the last present, and in changed_rows_ the changed columns of each row. The
+// screen names the band of rows drawn on (a typed or echoed character touches 16 rows of 480);
+// within it only the pixels that now differ are shown, so an echoed character sends its one
+// cell, not the whole width. A new palette or another screen redoes every pixel (and leaves
+// changed_rows_ empty: the whole rectangle is new).
 std::optional<PixelRect> SdlConsole::update_picture(const Screen& screen) {
     std::array<std::uint32_t, 16> palette{};
     for (int i = 0; i < 16; ++i) palette[static_cast<std::size_t>(i)] = screen.palette(i);
-    std::optional<RowBand> band = RowBand{0, kScreenHeight - 1};
-    if (&screen == shown_screen_ && palette == shown_palette_) {
-        band = screen.rows_changed_since(shown_change_count_);
-    }
+    const bool same_colours = &screen == shown_screen_ && palette == shown_palette_;
+    const std::optional<RowBand> band = screen.rows_changed_since(shown_change_count_);
     shown_screen_ = &screen;
     shown_palette_ = palette;
     shown_change_count_ = screen.change_count();
+    if (!same_colours) {
+        changed_rows_.clear();
+        std::copy_n(screen.pixels(), shown_indices_.size(), shown_indices_.begin());
+        return PixelRect{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+    }
     if (!band) return std::nullopt;
-    return update_argb_rows(screen, band->first_y, band->last_y, argb_);
+    return update_shown_rows(screen, band->first_y, band->last_y, shown_indices_, &changed_rows_);
 }
 
 void SdlConsole::wait_for_event(double timeout_s) {
@@ -308,7 +316,7 @@ void SdlConsole::wait_for_event(double timeout_s) {
 void SdlConsole::wait_on_display(int timeout_ms) {
     auto* display = static_cast<Display*>(x11_display_);
     // Requests SDL made while taking events may still sit in Xlib's buffer; a present flushes
-    // its own (it waits for the server). Flushing an empty buffer still reads the connection.
+    // its own. Flushing an empty buffer still reads the connection.
     if (flush_due_) XFlush(display);
     flush_due_ = false;
     // A wait of no time is a look: it also turns a signal SDL caught into its quit event.
@@ -342,12 +350,16 @@ void SdlConsole::wake() {
     if (SDL_PushEvent(&event) != 1) wake_posted_ = false;
 }
 
-// Copies the changed rectangle into the window's own surface at the largest whole scale that
-// fits, centred on black, and sends only that rectangle to the display. Blitting straight into
+// Paints what changed into the window's own surface at the largest whole scale that fits,
+// centred on black, and sends only the rectangle holding it to the display. Painting straight into
 // the window surface costs a fraction of redrawing the whole window through a renderer for
-// every echoed character, and at scale 2 or 3 the pixels scaled and sent grow with the square
-// of the scale, so they are kept to what changed.
-void SdlConsole::show(std::optional<PixelRect> changed) {
+// every echoed character, and at scale 2 or 3 the pixels painted and sent grow with the square
+// of the scale, so they are kept to what changed. A 32-bit surface (what X11 gives at depth 24
+// and 32) is painted here from the palette indices, each pixel looked up once and its copies
+// written as whole rows, and only the changed columns of each row: SDL's scaled blit spends
+// several times as long on each pixel of the target, and a status update's rectangle (its chart
+// points, panel and sky plot) spans most of the screen while a tenth of it changes.
+void SdlConsole::show(const Screen& screen, std::optional<PixelRect> changed) {
     SDL_Surface* target = SDL_GetWindowSurface(window_);  // new after every resize
     if (target == nullptr) return;
     const int scale = std::max(1, std::min(target->w / kScreenWidth, target->h / kScreenHeight));
@@ -357,18 +369,24 @@ void SdlConsole::show(std::optional<PixelRect> changed) {
     if (whole) {
         SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
         changed = PixelRect{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+        changed_rows_.clear();
     }
     if (!changed) return;
     SDL_Rect from{changed->left_x, changed->top_y, changed->right_x - changed->left_x + 1,
                   changed->bottom_y - changed->top_y + 1};
     SDL_Rect to{left + from.x * scale, top + from.y * scale, from.w * scale, from.h * scale};
     const SDL_Rect sent = to;  // blitting clips the rectangle it is given
-    if (scale == 1) {
-        SDL_BlitSurface(picture_, &from, target, &to);
-    } else {
-        SDL_BlitScaled(picture_, &from, target, &to);
+    if (!paint_on_surface(screen, *changed, scale, left, top, target)) {
+        screen_rows_to_argb(screen, changed->top_y, changed->bottom_y, argb_);
+        if (scale == 1) {
+            SDL_BlitSurface(picture_, &from, target, &to);
+        } else {
+            SDL_BlitScaled(picture_, &from, target, &to);
+        }
     }
-    if (whole) {
+    if (send_by_x11(target, whole, *changed, scale, left, top)) {
+        // sent, and not waited for
+    } else if (whole) {
         SDL_UpdateWindowSurface(window_);
     } else {
         SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
@@ -376,6 +394,63 @@ void SdlConsole::show(std::optional<PixelRect> changed) {
     whole_window_due_ = false;
     shown_target_ = target;
     shown_scale_ = scale;
+}
+
+// Paints the changed rows' columns, or the whole rectangle when no rows are named, in the
+// surface's own pixel values: the picture's 0xAARRGGBB as they are where the surface's layout
+// is that one (with or without alpha), as SDL's blit would convert them otherwise. False,
+// painting nothing, for a surface that is not 32-bit or must be locked.
+bool SdlConsole::paint_on_surface(const Screen& screen, const PixelRect& rect, int scale, int left,
+                                  int top, SDL_Surface* target) {
+    if (target->format->BytesPerPixel != 4 || target->pitch % 4 != 0 || SDL_MUSTLOCK(target)) {
+        return false;
+    }
+    std::array<std::uint32_t, 16> colours = palette_argb(screen);
+    const Uint32 format = target->format->format;
+    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
+        for (std::uint32_t& colour : colours) {
+            colour = SDL_MapRGBA(target->format, static_cast<Uint8>(colour >> 16),
+                                 static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour),
+                                 SDL_ALPHA_OPAQUE);
+        }
+    }
+    const PixelTarget pixels{static_cast<std::uint32_t*>(target->pixels),
+                             static_cast<std::size_t>(target->pitch / 4), target->w, target->h};
+    if (changed_rows_.empty()) return paint_scaled(screen, colours, rect, scale, left, top, pixels);
+    for (const RowSpan& row : changed_rows_) {
+        const PixelRect span{row.left_x, row.y, row.right_x, row.y};
+        if (!paint_scaled(screen, colours, span, scale, left, top, pixels)) return false;
+    }
+    return true;
+}
+
+// On X11 the window's pixels go to the display as image requests that are flushed and not
+// waited for (X11PictureSender). A small change goes as its rectangle; a large one (a status
+// update's, spread over the screen) as the changed columns of its rows, consecutive rows of the
+// same columns together, so that only changed pixels travel. False where the surface's layout
+// is not one the window's visual takes: then SDL sends the rectangle.
+bool SdlConsole::send_by_x11(SDL_Surface* target, bool whole, const PixelRect& changed, int scale,
+                             int left, int top) {
+    if (x11_sender_ == nullptr) return false;
+    if (whole || target->pixels != x11_sent_pixels_) {
+        x11_sent_pixels_ = target->pixels;
+        x11_sender_->bind(static_cast<std::uint32_t*>(target->pixels), target->w, target->h,
+                          target->pitch, target->format->Rmask, target->format->Gmask,
+                          target->format->Bmask);
+    }
+    if (!x11_sender_->bound()) return false;
+    constexpr long long kSmallChange = 64 * 64;  // screen pixels: sent as one rectangle
+    if (whole) {
+        x11_sender_->send(0, 0, target->w, target->h);
+    } else {
+        for (const PixelRect& r : rectangles_to_send(changed, changed_rows_, kSmallChange)) {
+            x11_sender_->send(left + r.left_x * scale, top + r.top_y * scale,
+                              (r.right_x - r.left_x + 1) * scale,
+                              (r.bottom_y - r.top_y + 1) * scale);
+        }
+    }
+    x11_sender_->flush();
+    return true;
 }
 
 std::string SdlConsole::poll_key() {
@@ -404,6 +479,8 @@ void SdlConsole::restore() {
     wake_fd_ = -1;
     x11_display_ = nullptr;
     x11_fd_ = -1;
+    x11_sender_.reset();  // before the window it sends to
+    x11_sent_pixels_ = nullptr;
     if (window_ != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);

@@ -14,6 +14,7 @@
 #include "host/platform/present_pacer.hpp"
 #include "host/platform/screen_pixels.hpp"
 #include "host/platform/stop_signals.hpp"
+#include "host/platform/x11_picture_sender.hpp"
 #include "host/screen.hpp"
 
 struct SDL_Window;
@@ -72,7 +73,11 @@ class SdlConsole : public Console {
     void take_text(const char* utf8);
     double seconds_now() const;
     std::optional<PixelRect> update_picture(const Screen& screen);
-    void show(std::optional<PixelRect> changed);
+    void show(const Screen& screen, std::optional<PixelRect> changed);
+    bool paint_on_surface(const Screen& screen, const PixelRect& rect, int scale, int left, int top,
+                          SDL_Surface* target);
+    bool send_by_x11(SDL_Surface* target, bool whole, const PixelRect& changed, int scale, int left,
+                     int top);
 
     Clock* clock_ = nullptr;
     std::string no_display_hint_;
@@ -80,7 +85,9 @@ class SdlConsole : public Console {
     SDL_Surface* picture_ = nullptr;  // argb_ as a surface to blit from
     bool sdl_started_ = false;
     int scale_ = 1;
-    std::vector<std::uint32_t> argb_;  // the window's copy of the picture
+    std::vector<std::uint8_t> shown_indices_;  // the palette indices last shown
+    std::vector<RowSpan> changed_rows_;        // by the last update_picture()
+    std::vector<std::uint32_t> argb_;  // where a surface SDL converts for us is painted from
     std::array<std::uint32_t, 16> shown_palette_{};
     const Screen* shown_screen_ = nullptr;
     std::uint64_t shown_change_count_ = 0;    // the screen's change count at that present
@@ -95,7 +102,9 @@ class SdlConsole : public Console {
     void* x11_display_ = nullptr;  // the window's X11 Display, when it has one
     int x11_fd_ = -1;              // its connection
     int wake_fd_ = -1;  // an eventfd: wake() and the stop signals write it, the X11 wait polls it
-    std::unique_ptr<StopSignals> stop_signals_;  // on X11, while the window is open
+    std::unique_ptr<StopSignals> stop_signals_;     // on X11, while the window is open
+    std::unique_ptr<X11PictureSender> x11_sender_;  // on X11, while the window is open
+    void* x11_sent_pixels_ = nullptr;               // the surface pixels it was bound to
     std::atomic<bool> wake_by_fd_{false};
     bool flush_due_ = true;         // events were taken since the last wait: flush before sleeping
     std::uint32_t wake_event_ = 0;  // our event type, registered with SDL

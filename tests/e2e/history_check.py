@@ -250,6 +250,13 @@ def pages(base, out_dir):
         if [r[0] for r in tables["states"][1:]] != ["locked", "recover", "hold", "power-up",
                                                     "waiting"]:
             fail("the time per lock state: %s" % tables["states"])
+        shown = tools.evaluate("""[window.rivoStability.doc.computed_utc,
+            document.getElementById('computed').textContent]""")
+        if shown[0] is not None:
+            when = shown[0][:10] + " " + shown[0][11:19] + " UTC"
+            if ("Computed " + when) not in shown[1]:
+                fail("/stability does not say when it was computed (%s): %r" % (shown[0], shown[1]))
+        print("/stability: %r" % shown[1], flush=True)
         print("/stability: a table of %d deviations (%s), time per lock state %s"
               % (len(body), ", ".join(head), tables["states"][1]), flush=True)
     finally:
