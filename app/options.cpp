@@ -241,6 +241,8 @@ std::string options_summary(const MonitorOptions& options) {
     if (!options.snapshot_path.empty()) parts.push_back("snapshot " + options.snapshot_path);
     if (!options.events_path.empty()) parts.push_back("events " + options.events_path);
     if (!options.on_event.empty()) parts.push_back("on-event " + options.on_event);
+    // The broker, never its user or password.
+    if (options.mqtt) parts.push_back("mqtt " + options.mqtt->host);
     if (options.mqtt) parts.push_back("mqtt " + options.mqtt->host);
     if (options.notify_after_s > 0)
         parts.push_back("notify-after " + seconds_text(options.notify_after_s) + " s");

@@ -32,17 +32,26 @@ void JsonWriter::string(std::string_view value) {
 
 void JsonWriter::number(double value) {
     comma();
-    text_ += std::isfinite(value) ? number_text(value) : "null";
+    if (std::isfinite(value))
+        append_number_text(text_, value);
+    else
+        text_ += "null";
 }
 
 void JsonWriter::number(float value) {
     comma();
-    text_ += std::isfinite(value) ? number_text(value) : "null";
+    if (std::isfinite(value))
+        append_number_text(text_, value);
+    else
+        text_ += "null";
 }
 
 void JsonWriter::number(double value, int significant_digits) {
     comma();
-    text_ += std::isfinite(value) ? number_text(value, significant_digits) : "null";
+    if (std::isfinite(value))
+        append_number_text(text_, value, significant_digits);
+    else
+        text_ += "null";
 }
 
 void JsonWriter::whole(long long value) {

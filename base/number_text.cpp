@@ -9,31 +9,53 @@ namespace rivo {
 namespace {
 
 template <typename Number>
-std::string shortest_text(Number value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+void append_shortest(std::string& out, Number value) {
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value > 0 ? "inf" : "-inf";
+        return;
+    }
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    out.append(buffer, result.ptr);
 }
 
 }  // namespace
 
-std::string number_text(float value) {
-    return shortest_text(value);
+void append_number_text(std::string& out, float value) {
+    append_shortest(out, value);
 }
-std::string number_text(double value) {
-    return shortest_text(value);
+void append_number_text(std::string& out, double value) {
+    append_shortest(out, value);
 }
 
-std::string number_text(double value, int significant_digits) {
+void append_number_text(std::string& out, double value, int significant_digits) {
     // to_chars in the general format with a precision is specified as printf's %g, without
     // its locale: the text does not change with the user's LC_NUMERIC.
     char buffer[64];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
                       std::clamp(significant_digits, 1, 17));
-    return std::string(buffer, result.ptr);
+    out.append(buffer, result.ptr);
+}
+
+std::string number_text(float value) {
+    std::string text;
+    append_number_text(text, value);
+    return text;
+}
+std::string number_text(double value) {
+    std::string text;
+    append_number_text(text, value);
+    return text;
+}
+std::string number_text(double value, int significant_digits) {
+    std::string text;
+    append_number_text(text, value, significant_digits);
+    return text;
 }
 
 }  // namespace rivo

@@ -15,4 +15,9 @@ std::string number_text(double value);  // the same for a double
 // "%.<digits>g" writes it: "0.1" at 9 digits for 0.1f read as a double is "0.100000001".
 std::string number_text(double value, int significant_digits);
 
+// The same, added to the end of `out` (for documents built in one string).
+void append_number_text(std::string& out, float value);
+void append_number_text(std::string& out, double value);
+void append_number_text(std::string& out, double value, int significant_digits);
+
 }  // namespace rivo

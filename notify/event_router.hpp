@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "analysis/event.hpp"
@@ -13,20 +14,23 @@ namespace rivo::notify {
 // must neither throw nor wait.
 class EventRouter : public analysis::EventListener {
   public:
-    explicit EventRouter(double notify_after_s);
+    // steady_now: the clock the hold is counted on (the monitor's monotonic one, so a step of
+    // the host clock neither shortens nor lengthens it); none: the events' host times.
+    explicit EventRouter(double notify_after_s, std::function<double()> steady_now = {});
 
     void add_immediate(analysis::EventListener& listener);
     void add_held_back(analysis::EventListener& listener);
 
     void on_event(const analysis::Event& event) override;
-    // Passes on the held-back events whose time has come; the monitor calls it on every pass
-    // of its main loop with the host time.
-    void release_due(double host_utc_s) { hold_back_.release_due(host_utc_s); }
+    // Passes on the held-back events whose time has come, on steady_now's clock (or the host
+    // time without it); the monitor calls it on every pass of its main loop.
+    void release_due(double now_s) { hold_back_.release_due(now_s); }
 
     const HoldBack& hold_back() const { return hold_back_; }
 
   private:
     std::vector<analysis::EventListener*> immediate_, held_back_;
+    std::function<double()> steady_now_;
     HoldBack hold_back_;
 };
 

@@ -1,6 +1,7 @@
 #include "notify/hold_back.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -43,7 +44,8 @@ bool ends_trouble(const std::string& name) {
 
 HoldBack::HoldBack(double hold_s, Pass pass) : hold_s_(hold_s), pass_(std::move(pass)) {}
 
-void HoldBack::take(const analysis::Event& event) {
+void HoldBack::take(const analysis::Event& event, double now_s) {
+    const double at_s = std::isnan(now_s) ? event.host_utc_s : now_s;
     if (!(hold_s_ > 0)) {
         pass_(event);
         return;
@@ -67,7 +69,7 @@ void HoldBack::take(const analysis::Event& event) {
             return;
         }
     }
-    const double due_s = starts_trouble(event.name) ? event.host_utc_s + hold_s_ : event.host_utc_s;
+    const double due_s = starts_trouble(event.name) ? at_s + hold_s_ : at_s;
     if (waiting_.empty() && !starts_trouble(event.name)) {
         pass_(event);
         return;
@@ -75,8 +77,8 @@ void HoldBack::take(const analysis::Event& event) {
     waiting_.push_back({event, due_s});
 }
 
-void HoldBack::release_due(double host_utc_s) {
-    while (!waiting_.empty() && waiting_.front().due_s <= host_utc_s) {
+void HoldBack::release_due(double now_s) {
+    while (!waiting_.empty() && waiting_.front().due_s <= now_s) {
         const analysis::Event event = std::move(waiting_.front().event);
         waiting_.pop_front();
         pass_(event);

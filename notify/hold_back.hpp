@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 
 #include "analysis/event.hpp"
 
@@ -17,9 +18,13 @@ class HoldBack {
     using Pass = std::function<void(const analysis::Event&)>;
     HoldBack(double hold_s, Pass pass);
 
-    void take(const analysis::Event& event);
-    // Passes on, in order, what has waited long enough by now (host time, as the events').
-    void release_due(double host_utc_s);
+    // now_s: the time the hold is counted on, a steady clock's (NaN: the event's host time;
+    // release_due is then given host times too).
+    void take(const analysis::Event& event, double now_s = kEventTime);
+    // Passes on, in order, what has waited long enough by now.
+    void release_due(double now_s);
+
+    static constexpr double kEventTime = std::numeric_limits<double>::quiet_NaN();
 
     std::size_t waiting() const { return waiting_.size(); }
     long long dropped() const { return dropped_; }  // events of blips that ended in time

@@ -11,7 +11,7 @@ namespace rivo::notify {
 
 MonitorEvents::MonitorEvents(analysis::EventRules rules, double notify_after_s,
                              const SerialLine& line, Clock& clock)
-    : router_(notify_after_s),
+    : router_(notify_after_s, [&clock] { return clock.monotonic_s(); }),
       detector_(std::move(rules), router_),
       line_(line),
       clock_(clock),
@@ -50,13 +50,13 @@ void MonitorEvents::publish(const StatusReport& report, const Screen&) {
     have_read_ = false;
     reader_.feed_line(outputs::CsvLog::row(report));
     if (have_read_) detector_.add_report(read_, report.number, clock_.monotonic_s());
-    router_.release_due(report.host_utc_s);
+    router_.release_due(clock_.monotonic_s());
 }
 
 void MonitorEvents::on_pass() {
     const double now_s = clock_.utc_s();
     detector_.watch(line_.connected(), now_s, clock_.monotonic_s());
-    router_.release_due(now_s);
+    router_.release_due(clock_.monotonic_s());
 }
 
 }  // namespace rivo::notify

@@ -82,6 +82,25 @@ TEST(MonitorOptions, TheReceiverIsNamedByNameOrByThePortsLastPathPart) {
               "lab-gps");
 }
 
+TEST(MonitorOptions, TheEventOptionsAndWhatTheStartedEventSaysOfThem) {
+    const MonitorCommandLine parsed = parse_monitor_options(
+        {"--headless", "--events", "-", "--on-event", "/usr/local/bin/hook", "--notify-after",
+         "300", "--silent-after", "90", "--alarm-pps", "150", "--alarm-satellites", "4"});
+    ASSERT_TRUE(parsed.run) << parsed.error;
+    const MonitorOptions& o = parsed.options;
+    EXPECT_EQ(o.events_path, "-");
+    EXPECT_EQ(o.on_event, "/usr/local/bin/hook");
+    EXPECT_EQ(o.notify_after_s, 300);
+    EXPECT_EQ(o.silent_after_s, 90);
+    EXPECT_EQ(o.alarm_pps_ns, 150);
+    EXPECT_EQ(o.alarm_satellites, 4);
+    EXPECT_TRUE(wants_events(o));
+    EXPECT_EQ(options_summary(o),
+              "headless, events -, on-event /usr/local/bin/hook, notify-after 300 s, alarm-pps "
+              "150 ns, alarm-satellites 4");
+    EXPECT_FALSE(wants_events(parse_monitor_options({"--log", "x.csv"}).options));
+}
+
 TEST(MonitorOptions, MqttTakesTheBrokerAndItsCompanionOptions) {
     const MonitorCommandLine parsed =
         parse_monitor_options({"--mqtt", "rivo@[::1]:1884", "--mqtt-topic", "lab/gps",
@@ -147,6 +166,15 @@ TEST(MonitorOptions, BadCommandLinesSayWhatIsWrongOnOneLineWithStatusTwo) {
         {{"--mqtt-cafile", "ca.pem"}, "--mqtt-cafile sets how MQTT is used: give --mqtt too"},
         {{"--mqtt-password-file", "p"}, "--mqtt-password-file sets how MQTT is used"},
         {{"--mqtt", "h", "--mqtt-password-file", "p"}, "needs a user: give --mqtt USER@HOST"},
+        {{"--events="}, "--events needs a file name"},
+        {{"--on-event", ""}, "--on-event needs a command's path"},
+        {{"--notify-after", "-1"}, "invalid argument '-1' for '--notify-after': give seconds"},
+        {{"--notify-after", "86401"}, "give seconds from 0 to 86400"},
+        {{"--silent-after", "0"}, "invalid argument '0' for '--silent-after': give seconds"},
+        {{"--alarm-pps", "0"}, "invalid argument '0' for '--alarm-pps': give nanoseconds"},
+        {{"--alarm-pps", "nan"}, "invalid argument 'nan' for '--alarm-pps'"},
+        {{"--alarm-satellites", "0"}, "give a whole number from 1 to 99"},
+        {{"--alarm-satellites", "4.5"}, "invalid argument '4.5' for '--alarm-satellites'"},
     };
     for (const Row& row : rows) {
         const MonitorCommandLine parsed = parse_monitor_options(row.args);

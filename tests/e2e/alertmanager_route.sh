@@ -11,21 +11,11 @@
 here=$(cd "$(dirname "$0")" && pwd)
 rules_source="$here/../../doc/rivo-alerts.yml"
 log="$work/rivo.csv"
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-
-helpers=()
-stop_helpers() {
-    local pid
-    for pid in "${helpers[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-    for pid in "${helpers[@]}"; do wait "$pid" 2>/dev/null || true; done
-}
-trap 'case_status=$?; stop_helpers; (exit "$case_status"); cleanup' EXIT
 
 # The receiving end: every notification Alertmanager sends, one JSON object a line.
 hooks="$out/webhook.jsonl"
 : >"$hooks"
-python3 "$here/webhook_receiver.py" "$hooks" >"$out/webhook.port" 2>"$out/webhook.err" &
-helpers+=($!)
+start_helper python3 "$here/webhook_receiver.py" "$hooks" >"$out/webhook.port" 2>"$out/webhook.err"
 for _ in $(seq 100); do [ -s "$out/webhook.port" ] && break; sleep 0.05; done
 hook_port=$(cat "$out/webhook.port")
 [ -n "$hook_port" ] || fail "the webhook receiver did not start"
@@ -45,10 +35,9 @@ receivers:
         send_resolved: true
 YML
 amtool check-config "$out/alertmanager.yml" >"$out/amtool.txt" 2>&1 || { cat "$out/amtool.txt"; fail "amtool finds the route wrong"; }
-prometheus-alertmanager --config.file="$out/alertmanager.yml" --storage.path="$work/alertmanager" \
-    --web.listen-address="127.0.0.1:$alert_port" --cluster.listen-address= \
-    >"$out/alertmanager.log" 2>&1 &
-helpers+=($!)
+start_helper prometheus-alertmanager --config.file="$out/alertmanager.yml" \
+    --storage.path="$work/alertmanager" --web.listen-address="127.0.0.1:$alert_port" \
+    --cluster.listen-address= >"$out/alertmanager.log" 2>&1
 
 # The shipped rules, but for the lock-lost alert's wait.
 grep -q '^        for: 10m$' "$rules_source" || fail "the shipped rules' lock-lost wait is not 10m any more"
@@ -62,26 +51,7 @@ wait_view
 web_check wait-reports "$url" 1 40
 polls_from=$(sim_time)
 
-prometheus_port=$(free_port)
-cat >"$out/prometheus.yml" <<YML
-global:
-  scrape_interval: 1s
-  scrape_timeout: 1s
-  evaluation_interval: 1s
-rule_files: ['$out/rivo-alerts.yml']
-alerting:
-  alertmanagers:
-    - static_configs:
-        - targets: ['127.0.0.1:$alert_port']
-scrape_configs:
-  - job_name: rivo
-    static_configs:
-      - targets: ['${url#http://}']
-YML
-prometheus --config.file="$out/prometheus.yml" --storage.tsdb.path="$work/tsdb" \
-    --web.listen-address="127.0.0.1:$prometheus_port" --rules.alert.resend-delay=1s \
-    >"$out/prometheus.log" 2>&1 &
-helpers+=($!)
+start_prometheus "$out/rivo-alerts.yml" "127.0.0.1:$alert_port"
 
 # notification STATUS: the first webhook line with the lock-lost alert in that status.
 notification() {
@@ -118,11 +88,8 @@ notification resolved >/dev/null && fail "the alert was resolved while the recei
 
 # The receiver just before it locks again: the simulator started anew where its holdover
 # ends (the monitor meanwhile finds its port gone and opens it again).
-kill -TERM "$sim_pid"
-wait "$sim_pid" || true
 polls_to=$(sim_time)
-"$RIVO_SIM" --link "$work/ttyRIVO" --scenario holdover --start-at 2085 >"$out/sim2.out" 2>"$out/sim2.err" &
-sim_pid=$!
+restart_sim --scenario holdover --start-at 2085
 wait_notification resolved 150
 say "Alertmanager sent: $(cat "$out/resolved.txt")"
 # Resolved by Prometheus (endsAt) no sooner than the first locked report after the holdover.

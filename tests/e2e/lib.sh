@@ -66,6 +66,16 @@ start_sim() {
     fail "rivo-sim printed no link path"
 }
 
+# restart_sim ARGS...: rivo-sim stopped and started again on the same link with ARGS, its new
+# output in $out/sim2.*; the monitor finds its port gone and opens it again. The byte record
+# (and so the polls it shows) ends with the first simulator.
+restart_sim() {
+    kill -TERM "$sim_pid"
+    wait "$sim_pid" || true
+    "$RIVO_SIM" --link "$work/ttyRIVO" "$@" >"$out/sim2.out" 2>"$out/sim2.err" &
+    sim_pid=$!
+}
+
 # write_settings [INTERVAL_S [DELAY_S]]: RIVO.SET naming the simulator's link, CR LF line ends.
 write_settings() {
     printf '"%s"\r\n9600\r\n%s\r\n%s\r\n0\r\n' "$(head -n 1 "$out/sim.out")" "${1:-12}" \

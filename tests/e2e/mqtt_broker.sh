@@ -8,37 +8,20 @@
 # the polls stay 3 s apart within 10 ms throughout.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
+. "$(dirname "$0")/mqtt_lib.sh"
 log="$work/rivo.csv"
-mosquitto_program=$(command -v mosquitto || echo /usr/sbin/mosquitto)
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$port" >"$out/mosquitto.conf"
+port=$broker_port
 prefix=rivo/ttyRIVO  # the default: the port's last path part names the receiver
 
-broker_pid=""
-subscriber_pid=""
-stop_helpers() {
-    [ -z "$subscriber_pid" ] || { kill -TERM "$subscriber_pid" 2>/dev/null || true; wait "$subscriber_pid" 2>/dev/null || true; }
-    [ -z "$broker_pid" ] || { kill -TERM "$broker_pid" 2>/dev/null || true; wait "$broker_pid" 2>/dev/null || true; }
-    subscriber_pid="" broker_pid=""
+# broker_up NAME: the broker, and a subscriber to all the monitor publishes in $out/NAME.txt.
+broker_up() {
+    start_broker
+    subscribe "$out/$1.txt" "$prefix/#" 'homeassistant/#'
 }
-trap 'case_status=$?; stop_helpers; (exit "$case_status"); cleanup' EXIT
-
-# start_broker NAME: the broker, and a subscriber to everything the monitor publishes writing
-# "RECEIVED_S TOPIC PAYLOAD" lines to $out/NAME.txt.
-start_broker() {
-    "$mosquitto_program" -c "$out/mosquitto.conf" >>"$out/mosquitto.log" 2>&1 &
-    broker_pid=$!
-    local deadline=$((SECONDS + 10))
-    until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "mosquitto did not start on port $port"
-        sleep 0.1
-    done
-    : >"$out/$1.txt"
-    mosquitto_sub -h 127.0.0.1 -p "$port" -v -F '%U %t %p' -t "$prefix/#" -t 'homeassistant/#' \
-        >"$out/$1.txt" 2>"$out/$1.err" &
-    subscriber_pid=$!
+broker_down() {
+    stop_helper "$subscriber_pid"
+    stop_helper "$broker_pid"
 }
-stop_broker() { stop_helpers; }
 
 # wait_seen NAME PATTERN TIMEOUT_S: until $out/NAME.txt holds a line matching PATTERN.
 wait_seen() {
@@ -65,7 +48,7 @@ wait_said "MQTT: cannot reach broker 127.0.0.1:$port" 30
 polls_from=$(sim_time)
 sleep 6
 say "broker up"
-start_broker first
+broker_up first
 all_republished first
 wait_said "MQTT: connected to broker 127.0.0.1:$port" 10
 
@@ -86,11 +69,11 @@ assert max(late) < 1.0, late
 PY
 
 say "broker stopped"
-stop_broker
+broker_down
 wait_said "MQTT: connection to broker 127.0.0.1:$port lost" 20
 sleep 5
 say "broker up again"
-start_broker second
+broker_up second
 all_republished second
 grep -q " $prefix/availability offline" "$out/second.txt" && fail "offline before the monitor ended"
 

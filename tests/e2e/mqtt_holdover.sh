@@ -8,31 +8,11 @@
 # held, is on the broker within a second. The polls stay 3 s apart within 10 ms.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
+. "$(dirname "$0")/mqtt_lib.sh"
 events="$work/events.jsonl"
-mosquitto_program=$(command -v mosquitto || echo /usr/sbin/mosquitto)
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$port" >"$out/mosquitto.conf"
 topic=rivo/roof/event
-
-helpers=()
-stop_helpers() {
-    local pid
-    for pid in "${helpers[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-    for pid in "${helpers[@]}"; do wait "$pid" 2>/dev/null || true; done
-}
-trap 'case_status=$?; stop_helpers; (exit "$case_status"); cleanup' EXIT
-
-"$mosquitto_program" -c "$out/mosquitto.conf" >"$out/mosquitto.log" 2>&1 &
-helpers+=($!)
-deadline=$((SECONDS + 10))
-until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "mosquitto did not start on port $port"
-    sleep 0.1
-done
-: >"$out/topic.txt"
-mosquitto_sub -h 127.0.0.1 -p "$port" -F '%U %p' -t "$topic" >"$out/topic.txt" 2>"$out/sub.err" &
-helpers+=($!)
-sleep 0.5
+start_broker
+subscribe "$out/topic.txt" "$topic"
 
 # topic_has EVENT: the topic carried it.
 topic_has() { grep -q "\"event\":\"$1\"" "$out/topic.txt"; }
@@ -47,7 +27,7 @@ wait_topic() {
 
 start_sim --scenario holdover --start-at 880
 write_settings 12
-start_headless --name roof --mqtt "127.0.0.1:$port" --events "$events" --notify-after 10
+start_headless --name roof --mqtt "127.0.0.1:$broker_port" --events "$events" --notify-after 10
 polls_from=$(sim_time)
 wait_topic started 20
 wait_topic lock_lost 120
@@ -55,11 +35,8 @@ say "lock lost: $(grep -c . "$out/topic.txt") events on the topic"
 
 # Just before relock: the simulator started anew where its holdover ends.
 wait_commands $(($(commands | wc -l) + 2)) 20
-kill -TERM "$sim_pid"
-wait "$sim_pid" || true
 polls_to=$(sim_time)
-"$RIVO_SIM" --link "$work/ttyRIVO" --scenario holdover --start-at 2085 >"$out/sim2.out" 2>"$out/sim2.err" &
-sim_pid=$!
+restart_sim --scenario holdover --start-at 2085
 wait_topic lock_regained 120
 sleep 1
 stop_monitor TERM
@@ -69,7 +46,7 @@ python3 - "$out/topic.txt" "$events" <<'PY' || fail "the event topic does not ca
 import json, sys
 topic = []
 for line in open(sys.argv[1]):
-    received, payload = line.rstrip("\n").split(" ", 1)
+    received, _, payload = line.rstrip("\n").split(" ", 2)
     topic.append((float(received), payload))
 written = [line.rstrip("\n") for line in open(sys.argv[2])]
 names = [json.loads(p)["event"] for _, p in topic]

@@ -30,8 +30,10 @@ for attempt in range(20):
 sys.exit("the snapshot file never matched /screen.png")
 PY
     [ -z "$(ls -A "$work" | grep '\.tmp$' || true)" ] || fail "a temporary snapshot file was left behind"
-    grep -v -e "HTTP view at" -e "^rivo-monitor: headless: port " "$out/monitor.err" &&
-        fail "rivo-monitor said more than where its view is and what it does"
+    # Headless, the events go to standard error too: the started event here.
+    grep -v -e "HTTP view at" -e "^rivo-monitor: headless: port " \
+        -e "^rivo-monitor: [a-z_]*: ttyRIVO: " "$out/monitor.err" &&
+        fail "rivo-monitor said more than where its view is, what it does and its events"
     stop_monitor "$signal"
     [ "$monitor_status" -eq 0 ] || fail "SIG$signal ended rivo-monitor with status $monitor_status"
 done

@@ -67,11 +67,35 @@ socket_kinds() {
     done
 }
 
-# start_prometheus: a Prometheus server scraping the view's /metrics every second, its own
-# address in prometheus_url; it is stopped when the case ends.
+# free_port: a loopback port nothing listens on now, chosen by the system.
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# start_helper COMMAND ARGS...: a program beside the case (a server, a subscriber), in the
+# background with the caller's redirections; every one is stopped when the case ends, and the
+# case's own status still comes through. Sets helper_pid.
+helpers=()
+start_helper() {
+    "$@" &
+    helper_pid=$!
+    helpers+=("$helper_pid")
+    trap 'case_status=$?; stop_helpers; (exit "$case_status"); cleanup' EXIT
+}
+stop_helpers() {
+    local pid
+    for pid in "${helpers[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+    for pid in "${helpers[@]}"; do wait "$pid" 2>/dev/null || true; done
+    helpers=()
+}
+
+# start_prometheus [RULES_FILE ALERTMANAGER]: a Prometheus server scraping the view's /metrics
+# every second, its own address in prometheus_url; with a rules file, evaluating it every second
+# and sending what fires to the Alertmanager at ALERTMANAGER (host:port) at once. It is stopped
+# when the case ends.
 start_prometheus() {
     local port
-    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    port=$(free_port)
     cat >"$out/prometheus.yml" <<YML
 global:
   scrape_interval: 1s
@@ -82,14 +106,21 @@ scrape_configs:
     static_configs:
       - targets: ['${url#http://}']
 YML
-    prometheus --config.file="$out/prometheus.yml" --storage.tsdb.path="$work/tsdb" \
-        --web.listen-address="127.0.0.1:$port" >"$out/prometheus.log" 2>&1 &
-    prometheus_pid=$!
+    if [ $# -eq 2 ]; then
+        cat >>"$out/prometheus.yml" <<YML
+rule_files: ['$1']
+alerting:
+  alertmanagers:
+    - static_configs:
+        - targets: ['$2']
+YML
+    fi
+    start_helper prometheus --config.file="$out/prometheus.yml" --storage.tsdb.path="$work/tsdb" \
+        --web.listen-address="127.0.0.1:$port" --rules.alert.resend-delay=1s \
+        >"$out/prometheus.log" 2>&1
+    prometheus_pid=$helper_pid
     prometheus_url="http://127.0.0.1:$port"
-    # The case's own status must come through: stop_prometheus's wait would clear it.
-    trap 'case_status=$?; stop_prometheus; (exit "$case_status"); cleanup' EXIT
 }
-stop_prometheus() { kill -TERM "$prometheus_pid" 2>/dev/null || true; wait "$prometheus_pid" 2>/dev/null || true; }
 
 # prometheus_query EXPRESSION: the answer of Prometheus's instant query API, as JSON.
 prometheus_query() {

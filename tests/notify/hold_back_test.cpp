@@ -87,5 +87,21 @@ TEST(EventRouter, ImmediateListenersGetTheBlipHeldBackOnesDoNot) {
     EXPECT_TRUE(command.names.empty());
 }
 
+// The hold counts on the steady clock given, not on the events' host times (a host clock an
+// hour behind would let every blip through).
+TEST(EventRouter, TheHoldCountsOnTheSteadyClock) {
+    Names command;
+    double steady_s = 5000;
+    EventRouter router(60, [&steady_s] { return steady_s; });
+    router.add_held_back(command);
+    router.on_event(event("lock_lost", 1400));  // host time more than an hour behind
+    steady_s = 5030;
+    router.release_due(steady_s);
+    EXPECT_TRUE(command.names.empty());
+    router.on_event(event("lock_regained", 1430));
+    router.release_due(1e9);
+    EXPECT_TRUE(command.names.empty());
+}
+
 }  // namespace
 }  // namespace rivo::notify
