@@ -14,15 +14,18 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kBelow68 = 0.15865525393145707;
 constexpr double kAbove68 = 0.8413447460685429;
 
-double lag1_autocorrelation(const std::vector<double>& z) {
+// The lag-1 autocorrelation of z(0) ... z(size - 1), each made by z(i) when asked: a series
+// of a year's reports is not copied to be looked at.
+template <typename Sample>
+double lag1_autocorrelation(std::size_t size, const Sample& z) {
     double mean = 0;
-    for (const double v : z) mean += v;
-    mean /= static_cast<double>(z.size());
+    for (std::size_t i = 0; i < size; ++i) mean += z(i);
+    mean /= static_cast<double>(size);
     double lagged = 0, square = 0;
-    for (std::size_t i = 0; i < z.size(); ++i) {
-        const double d = z[i] - mean;
+    for (std::size_t i = 0; i < size; ++i) {
+        const double d = z(i) - mean;
         square += d * d;
-        if (i + 1 < z.size()) lagged += d * (z[i + 1] - mean);
+        if (i + 1 < size) lagged += d * (z(i + 1) - mean);
     }
     return square > 0 ? lagged / square : kNaN;
 }
@@ -153,13 +156,19 @@ const char* noise_name(Noise noise) {
 
 std::optional<Noise> identify_noise(std::span<const double> x, std::size_t m) {
     if (m == 0) return {};
-    std::vector<double> z;
-    z.reserve(x.size() / m + 1);
-    for (std::size_t i = 0; i < x.size(); i += m) z.push_back(x[i]);
-    if (z.size() < kFewestNoisePoints) return {};
+    // Every m-th sample, differenced d times (as the doubles a stored difference would be).
+    const std::size_t points = (x.size() + m - 1) / m;
+    const auto sample = [&](std::size_t i) { return x[i * m]; };
+    const auto first = [&](std::size_t i) { return sample(i + 1) - sample(i); };
+    const auto second = [&](std::size_t i) { return first(i + 1) - first(i); };
+    if (points < kFewestNoisePoints) return {};
     constexpr int kMostDifferences = 2;
     for (int d = 0;; ++d) {
-        const double r1 = lag1_autocorrelation(z);
+        const std::size_t size = points - static_cast<std::size_t>(d);
+        if (size < 2) return {};
+        const double r1 = d == 0   ? lag1_autocorrelation(size, sample)
+                          : d == 1 ? lag1_autocorrelation(size, first)
+                                   : lag1_autocorrelation(size, second);
         if (!std::isfinite(r1)) return {};
         const double delta = r1 / (1 + r1);
         if (delta < 0.25 || d >= kMostDifferences) {
@@ -167,9 +176,6 @@ std::optional<Noise> identify_noise(std::span<const double> x, std::size_t m) {
             const double held = std::clamp(alpha, -2.0, 2.0);
             return static_cast<Noise>(static_cast<int>(held));
         }
-        for (std::size_t i = 0; i + 1 < z.size(); ++i) z[i] = z[i + 1] - z[i];
-        z.pop_back();
-        if (z.size() < 2) return {};
     }
 }
 

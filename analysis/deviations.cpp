@@ -9,19 +9,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }
 
-PhaseSeries::PhaseSeries(std::span<const double> x_s, double tau0_s)
-    : x_(x_s.begin(), x_s.end()), tau0_s_(tau0_s) {
-    long double mean = 0;
-    for (const double x : x_) mean += x;
-    if (!x_.empty()) mean /= static_cast<long double>(x_.size());
-    sums_.resize(x_.size() + 1);
-    sums_[0] = 0;
-    for (std::size_t i = 0; i < x_.size(); ++i) {
-        x_[i] = static_cast<double>(x_[i] - mean);
-        sums_[i + 1] = sums_[i] + x_[i];
-    }
-}
-
 Estimate PhaseSeries::adev(std::size_t m) const {
     const std::size_t n = x_.size();
     if (m == 0 || n < 2 * m + 1) return {kNaN, 0};
@@ -40,10 +27,13 @@ Estimate PhaseSeries::mdev(std::size_t m) const {
     const std::size_t n = x_.size();
     if (m == 0 || n < 3 * m) return {kNaN, 0};
     const std::size_t terms = n - 3 * m + 1;
-    long double sum = 0;
-    for (std::size_t j = 0; j < terms; ++j) {
-        // sum over i = j .. j+m-1 of the second difference, from the running sums
-        const long double d = sums_[j + 3 * m] - 3 * sums_[j + 2 * m] + 3 * sums_[j + m] - sums_[j];
+    // d(j), the sum over i = j .. j+m-1 of the second difference, slides along: one step
+    // adds the third difference x[j+3m] - 3x[j+2m] + 3x[j+m] - x[j], a few scalars for any m.
+    long double d = 0;
+    for (std::size_t i = 0; i < m; ++i) d += x_[i + 2 * m] - 2.0L * x_[i + m] + x_[i];
+    long double sum = d * d;
+    for (std::size_t j = 0; j + 1 < terms; ++j) {
+        d += x_[j + 3 * m] - 3.0L * x_[j + 2 * m] + 3.0L * x_[j + m] - x_[j];
         sum += d * d;
     }
     const long double mm = static_cast<long double>(m);

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <span>
-#include <vector>
 
 // The four deviations of a phase series x (seconds, one sample every tau0_s, no gaps) at
 // tau = m * tau0_s, written from their definitions:
@@ -12,6 +11,8 @@
 //   time:                  tvar  = tau^2 / 3 * mvar                      (seconds squared)
 //   overlapping Hadamard:  hvar  = sum (x[i+3m] - 3x[i+2m] + 3x[i+m] - x[i])^2 / (6 tau^2 (N - 3m))
 // Each comes with its number of terms; with none the value is NaN.
+// Every difference's weights sum to nil, so the phase's mean never enters a sum, and each is
+// taken in long double from the doubles as stored.
 namespace rivo::analysis {
 
 struct Estimate {
@@ -19,10 +20,12 @@ struct Estimate {
     long long terms = 0;  // squares averaged
 };
 
-// The phase series with its running sums, shared by every tau of one run.
+// A view of one run's phase series, read in place: over a year of reports a copy of the
+// series, or running sums over all of it, would be more than the rest of the computation's
+// working memory together. The series must outlive the view.
 class PhaseSeries {
   public:
-    PhaseSeries(std::span<const double> x_s, double tau0_s);
+    PhaseSeries(std::span<const double> x_s, double tau0_s) : x_(x_s), tau0_s_(tau0_s) {}
 
     std::size_t size() const { return x_.size(); }
     double tau0_s() const { return tau0_s_; }
@@ -34,8 +37,7 @@ class PhaseSeries {
     Estimate hdev(std::size_t m) const;
 
   private:
-    std::vector<double> x_;          // less its mean, which no deviation sees
-    std::vector<long double> sums_;  // sums_[k] = x[0] + ... + x[k-1]
+    std::span<const double> x_;
     double tau0_s_;
 };
 
