@@ -442,6 +442,12 @@ void HttpServer::Impl::accept_all() {
         }
         const int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        // Left to grow by itself, a socket's send buffer takes up to megabytes of an answer
+        // whether or not the client reads: a crowd of never-reading clients then costs the
+        // kernel gigabytes and this thread a second of copying, while a scrape waits.
+        if (limits.send_buffer_bytes > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &limits.send_buffer_bytes,
+                         sizeof limits.send_buffer_bytes);
         auto owned = std::make_unique<Connection>();
         Connection& c = *owned;
         c.fd = fd;

@@ -46,6 +46,9 @@ class HttpServer {
         // Bytes of answers not yet taken by their clients, in all (a buffer sent to many
         // counts once); past it the connection taking its answer longest is closed.
         std::size_t unsent_bytes = 32 * 1024 * 1024;
+        // Each connection's kernel send buffer (SO_SNDBUF; the kernel allows twice it): an
+        // answer goes out at the pace its client takes it, a window at a time.
+        int send_buffer_bytes = 64 * 1024;
         int connections = 4096;         // open at once (fewer when descriptors are short)
         int read_timeout_s = 3;         // a whole request must come within this
         int write_timeout_s = 5;        // a whole answer must be taken within this

@@ -4,6 +4,8 @@
 // are held within one budget in which a shared buffer counts once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -222,6 +224,37 @@ TEST(HttpCosts, NeverReadingClientsAtTheLimitKeepNoOneOut) {
     bool closed = false;
     read_to_end(stuck.front(), 2.0, &closed);
     EXPECT_TRUE(closed);
+}
+
+// A client that never reads is given no more than its socket's window: the rest of the
+// answer stays with the view, and the write timeout ends the connection with most of it
+// unsent. (Left to grow by itself, the kernel's send buffer would take the whole megabyte at
+// once, and every never-reading client of a crowd would cost it as much.)
+TEST(HttpCosts, ANeverReadingClientIsSentOnlyItsSocketsWindow) {
+    const std::size_t size = 1024 * 1024;
+    auto big = std::make_shared<const std::string>(size, 'w');
+    HttpServer::Limits limits;
+    limits.write_timeout_s = 1;
+    Served served(limits, {{"/big", [big](const HttpRequest&) {
+                                HttpResponse response;
+                                response.body = big;
+                                return response;
+                            }}});
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    served.fds.push_back(fd);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(served.server->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    send_all(fd, get("/big"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // past the write timeout
+    bool closed = false;
+    const std::string got = read_to_end(fd, 2.0, &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(got.size(), size / 2);
 }
 
 }  // namespace
