@@ -16,6 +16,9 @@ struct EventRules {
     std::string port{};                 // the port's device, named by port_lost and port_back
     // No whole status report for this long is receiver_silent.
     double silent_after_s = 60;
+    // The limit is the default for the update interval each whole report carries (a new one
+    // typed at the SPEED prompt moves it), not silent_after_s.
+    bool silent_after_follows_interval = false;
     // |smoothed 1PPS offset| above this for kHighReports complete reports in a row is
     // pps_offset_high; below kNormalShare of it again, pps_offset_normal. None: not watched.
     std::optional<double> alarm_pps_ns{};
