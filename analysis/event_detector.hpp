@@ -69,6 +69,11 @@ class EventDetector {
         rules_.port = std::move(port);
     }
     void set_silent_after(double seconds) { rules_.silent_after_s = seconds; }
+    // The update interval in effect, for a limit that follows it.
+    void follow_interval(double update_interval_s) {
+        if (rules_.silent_after_follows_interval && update_interval_s > 0)
+            rules_.silent_after_s = default_silent_after_s(update_interval_s);
+    }
     const LockTracker& lock() const { return lock_; }
 
     static constexpr double kHostTime = std::numeric_limits<double>::quiet_NaN();
