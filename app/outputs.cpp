@@ -195,12 +195,15 @@ void MonitorOutputs::line_opened(const std::string& port_device, double update_i
     if (events_file_) events_file_->name_receiver(name);
     if (event_store_) event_store_->name_receiver(name);
     if (notify_command_) notify_command_->name_receiver(name, port_device);
+    started_ = true;
     events_->detector().started(events_->now_utc_s(), monitor_version(), options_summary(options_),
                                 events_->now_steady_s());
 }
 
 void MonitorOutputs::stopping(const std::string& why) {
-    if (events_) events_->detector().stopping(events_->now_utc_s(), why);
+    // A monitor that never started (a fatal settings mistake, a port that would not open)
+    // tells no stop: its message says what happened.
+    if (events_ && started_) events_->detector().stopping(events_->now_utc_s(), why);
 }
 
 SerialLine& MonitorOutputs::line() {

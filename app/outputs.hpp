@@ -78,6 +78,7 @@ class MonitorOutputs {
     SerialLine& real_;
     Clock& clock_;
     std::unique_ptr<notify::MonitorEvents> events_;
+    bool started_ = false;  // the started event was made
     std::unique_ptr<notify::JournalLines> journal_;
     std::unique_ptr<outputs::LineWriter> events_writer_;
     std::unique_ptr<outputs::EventsFile> events_file_;

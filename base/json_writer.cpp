@@ -7,6 +7,19 @@
 
 namespace rivo {
 
+namespace {
+
+// JSON has no NaN or infinity: such a number is null.
+template <typename Number, typename... Digits>
+void append_finite(std::string& out, Number value, Digits... significant_digits) {
+    if (std::isfinite(value))
+        append_number_text(out, value, significant_digits...);
+    else
+        out += "null";
+}
+
+}  // namespace
+
 void JsonWriter::open(char bracket) {
     comma();
     text_ += bracket;
@@ -32,26 +45,17 @@ void JsonWriter::string(std::string_view value) {
 
 void JsonWriter::number(double value) {
     comma();
-    if (std::isfinite(value))
-        append_number_text(text_, value);
-    else
-        text_ += "null";
+    append_finite(text_, value);
 }
 
 void JsonWriter::number(float value) {
     comma();
-    if (std::isfinite(value))
-        append_number_text(text_, value);
-    else
-        text_ += "null";
+    append_finite(text_, value);
 }
 
 void JsonWriter::number(double value, int significant_digits) {
     comma();
-    if (std::isfinite(value))
-        append_number_text(text_, value, significant_digits);
-    else
-        text_ += "null";
+    append_finite(text_, value, significant_digits);
 }
 
 void JsonWriter::whole(long long value) {

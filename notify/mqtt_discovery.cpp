@@ -1,6 +1,10 @@
 #include "notify/mqtt_discovery.hpp"
 
-#include "base/text_escape.hpp"
+#include <string>
+#include <string_view>
+
+#include "base/json_writer.hpp"
+#include "receiver/lock_states.hpp"
 
 namespace rivo::notify {
 
@@ -10,24 +14,37 @@ struct Entity {
     const char* component;  // "binary_sensor" or "sensor"
     const char* object;     // the entity's part of the ids and topics
     const char* label;
-    const char* value_template;
-    const char* more;  // further members, each `,"name":value`
+    const char* value_template;  // nullptr: the lock test, locked_template()
+    // Further members where the entity has them.
+    const char* unit = nullptr;
+    const char* device_class = nullptr;
+    const char* state_class = nullptr;
 };
 
 // The state topic carries the status document: the report's values under last_report, the
-// holdover beside it. lock_code 4 is locked.
+// holdover beside it.
 constexpr Entity kEntities[] = {
-    {"binary_sensor", "locked", "Locked",
-     "{{ 'ON' if value_json.last_report.lock_code == 4 else 'OFF' }}", ""},
-    {"sensor", "lock_state", "Lock state", "{{ value_json.last_report.lock_word }}", ""},
-    {"sensor", "pps_offset", "1PPS offset", "{{ value_json.last_report.pps_offset_ns }}",
-     R"(,"unit_of_measurement":"ns","state_class":"measurement")"},
-    {"sensor", "efc", "EFC", "{{ value_json.last_report.efc }}", R"(,"state_class":"measurement")"},
-    {"sensor", "satellites", "Satellites tracked", "{{ value_json.last_report.tracked }}",
-     R"(,"state_class":"measurement")"},
-    {"sensor", "holdover", "Holdover", "{{ value_json.holdover_s }}",
-     R"(,"unit_of_measurement":"s","device_class":"duration","state_class":"measurement")"},
+    {"binary_sensor", "locked", "Locked", nullptr},
+    {"sensor", "lock_state", "Lock state", "{{ value_json.last_report.lock_word }}"},
+    {"sensor", "pps_offset", "1PPS offset", "{{ value_json.last_report.pps_offset_ns }}", "ns",
+     nullptr, "measurement"},
+    {"sensor", "efc", "EFC", "{{ value_json.last_report.efc }}", nullptr, nullptr, "measurement"},
+    {"sensor", "satellites", "Satellites tracked", "{{ value_json.last_report.tracked }}", nullptr,
+     nullptr, "measurement"},
+    {"sensor", "holdover", "Holdover", "{{ value_json.holdover_s }}", "s", "duration",
+     "measurement"},
 };
+
+// Locked is the lock code the receiver profile calls locked.
+std::string locked_template() {
+    return "{{ 'ON' if value_json.last_report.lock_code == " +
+           std::to_string(receiver::kLockedCode) + " else 'OFF' }}";
+}
+
+void member(JsonWriter& json, const char* name, std::string_view value) {
+    json.key(name);
+    json.string(value);
+}
 
 }  // namespace
 
@@ -48,23 +65,35 @@ std::string discovery_id(const std::string& name) {
 std::vector<MqttMessage> discovery_messages(const MqttTopics& topics, const std::string& name,
                                             const std::string& version) {
     const std::string node = "rivo_" + discovery_id(name);
-    const std::string device = R"(,"device":{"identifiers":[)" + json_string(node) +
-                               R"(],"name":)" + json_string(name) +
-                               R"(,"model":"GPS-disciplined reference receiver","sw_version":)" +
-                               json_string("rivo-monitor " + version) + "}";
     std::vector<MqttMessage> messages;
     for (const Entity& entity : kEntities) {
-        std::string config = "{\"name\":" + json_string(entity.label);
-        config += ",\"unique_id\":" + json_string(node + "_" + entity.object);
-        config += ",\"state_topic\":" + json_string(topics.state);
-        config += ",\"value_template\":" + json_string(entity.value_template);
-        config += ",\"availability_topic\":" + json_string(topics.availability);
-        config += R"(,"payload_available":"online","payload_not_available":"offline")";
-        config += entity.more;
-        config += device + "}";
+        JsonWriter json;
+        json.open_object();
+        member(json, "name", entity.label);
+        member(json, "unique_id", node + "_" + entity.object);
+        member(json, "state_topic", topics.state);
+        member(json, "value_template",
+               entity.value_template != nullptr ? entity.value_template : locked_template());
+        member(json, "availability_topic", topics.availability);
+        member(json, "payload_available", "online");
+        member(json, "payload_not_available", "offline");
+        if (entity.unit != nullptr) member(json, "unit_of_measurement", entity.unit);
+        if (entity.device_class != nullptr) member(json, "device_class", entity.device_class);
+        if (entity.state_class != nullptr) member(json, "state_class", entity.state_class);
+        json.key("device");
+        json.open_object();
+        json.key("identifiers");
+        json.open_array();
+        json.string(node);
+        json.close_array();
+        member(json, "name", name);
+        member(json, "model", "GPS-disciplined reference receiver");
+        member(json, "sw_version", "rivo-monitor " + version);
+        json.close_object();
+        json.close_object();
         messages.push_back({std::string("homeassistant/") + entity.component + "/" + node + "/" +
                                 entity.object + "/config",
-                            std::move(config), 1, true});
+                            json.take(), 1, true});
     }
     return messages;
 }

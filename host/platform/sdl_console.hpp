@@ -49,11 +49,14 @@ class SdlConsole : public Console {
     // answers. Unless SDL_VIDEODRIVER names a driver, only drivers that show a window on a
     // screen count, never one that draws into memory.
     void open_graphics() override;
+    // Shows what changed since the last present, at most 60 times a second. On X11 the pixels
+    // are sent without waiting for the display; elsewhere SDL sends them.
     void present(const Screen& screen) override;
     // On X11 sleeps in poll() on the display connection and an eventfd that wake() writes, and
     // asks SDL for events only when the connection has some: SDL's own wait reads the
-    // connection a dozen times each time round. Under other drivers it waits in SDL's own wait,
-    // which wake() ends with an event of our own. Without a window it only sleeps.
+    // connection a dozen times each time round (measured: as many wake-ups, and a fifth to a
+    // quarter more processor for the whole monitor). Under other drivers it waits in SDL's own
+    // wait, which wake() ends with an event of our own. Without a window it only sleeps.
     void wait_for_event(double timeout_s) override;
     void wake() override;
     std::string poll_key() override;

@@ -196,6 +196,19 @@ TEST(MonitorEvents, APulledAdapterIsThePortLostAndBackAndNoLossOfLock) {
     EXPECT_EQ(incomplete, 2);  // the start-up report and the one the hang-up cut
 }
 
+// A monitor that never started (no settings file: a fatal report) tells no events at all, not
+// even its stop: the fatal message says what happened.
+TEST(MonitorEvents, AMonitorThatNeverStartedTellsNoStop) {
+    Files files;
+    MonitorHarness h(12 * 3600.0, event_options(files, 0));
+    h.run_until(10);  // the fatal report waits for its key until the run ends
+    ASSERT_NE(h.errors.str().find("rivo-monitor: "), std::string::npos);
+    h.outputs.stopping("stopped");
+    EXPECT_TRUE(lines_of(files.events).empty());
+    EXPECT_TRUE(h.commands.submitted.empty());
+    EXPECT_EQ(h.errors.str().find("stopping"), std::string::npos) << h.errors.str();
+}
+
 // A status reply cut (by a hang-up) and joined with the next screen reaches every field with
 // the screen shifted: its lock marker reads as no state. It is drawn, marked incomplete in the
 // log, and is no loss of lock.
