@@ -84,6 +84,7 @@ void EventDetector::add_state(Event& e) const {
 void EventDetector::add_report(const LoggedReport& r, long long number, double steady_s) {
     if (!r.complete) return;
     const double now_s = std::isnan(steady_s) ? r.host_utc_s : steady_s;
+    follow_interval(r.update_interval_s);
     const bool was_silent = silent_;
     const double silent_for_s = now_s - last_whole_s_;
     last_whole_s_ = now_s;

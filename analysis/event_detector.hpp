@@ -16,6 +16,9 @@ struct EventRules {
     std::string port{};                 // the port's device, named by port_lost and port_back
     // No whole status report for this long is receiver_silent.
     double silent_after_s = 60;
+    // The limit is the default for the update interval each whole report carries (a new one
+    // typed at the SPEED prompt moves it), not silent_after_s.
+    bool silent_after_follows_interval = false;
     // |smoothed 1PPS offset| above this for kHighReports complete reports in a row is
     // pps_offset_high; below kNormalShare of it again, pps_offset_normal. None: not watched.
     std::optional<double> alarm_pps_ns{};
@@ -66,6 +69,11 @@ class EventDetector {
         rules_.port = std::move(port);
     }
     void set_silent_after(double seconds) { rules_.silent_after_s = seconds; }
+    // The update interval in effect, for a limit that follows it.
+    void follow_interval(double update_interval_s) {
+        if (rules_.silent_after_follows_interval && update_interval_s > 0)
+            rules_.silent_after_s = default_silent_after_s(update_interval_s);
+    }
     const LockTracker& lock() const { return lock_; }
 
     static constexpr double kHostTime = std::numeric_limits<double>::quiet_NaN();

@@ -143,6 +143,7 @@ analysis::EventRules MonitorOutputs::event_rules() const {
     rules.receiver = receiver_name(options_, options_.port.value_or(""));
     // Until the port is open and the update interval known: the least default.
     rules.silent_after_s = options_.silent_after_s.value_or(analysis::default_silent_after_s(0));
+    rules.silent_after_follows_interval = !options_.silent_after_s.has_value();
     rules.alarm_pps_ns = options_.alarm_pps_ns;
     rules.alarm_satellites = options_.alarm_satellites;
     return rules;

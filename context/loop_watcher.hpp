@@ -1,5 +1,7 @@
 #pragma once
 
+#include "context/state.hpp"
+
 namespace rivo {
 
 // Something that follows the line and the clock between reports (the event detector: a port
@@ -10,7 +12,8 @@ namespace rivo {
 class LoopWatcher {
   public:
     virtual ~LoopWatcher() = default;
-    virtual void on_pass() = 0;
+    // state: the monitor's, read only (the update interval in effect, say).
+    virtual void on_pass(const State& state) = 0;
 };
 
 }  // namespace rivo

@@ -157,7 +157,7 @@ void main_loop(Monitor& m) {
     Console& console = m.host.console;
     for (;;) {
         gather_replies(m);
-        for (LoopWatcher* watcher : m.loop_watchers) watcher->on_pass();
+        for (LoopWatcher* watcher : m.loop_watchers) watcher->on_pass(s);
         m.flow.step([&] {
             s.last_key = console.poll_key();
             // Closing the window ends the program like ESC.

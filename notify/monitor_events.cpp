@@ -53,7 +53,10 @@ void MonitorEvents::publish(const StatusReport& report, const Screen&) {
     router_.release_due(clock_.monotonic_s());
 }
 
-void MonitorEvents::on_pass() {
+void MonitorEvents::on_pass(const State& state) {
+    // A new interval typed at the SPEED prompt moves the default limit at once, before the
+    // first report at it comes.
+    detector_.follow_interval(state.update_interval);
     const double now_s = clock_.utc_s();
     detector_.watch(line_.connected(), now_s, clock_.monotonic_s());
     router_.release_due(clock_.monotonic_s());

@@ -29,7 +29,7 @@ class MonitorEvents : public ReportOutput, public LoopWatcher {
     void recall_log(const std::string& path);
 
     void publish(const StatusReport& report, const Screen& picture) override;
-    void on_pass() override;
+    void on_pass(const State& state) override;
 
   private:
     EventRouter router_;

@@ -179,5 +179,19 @@ TEST(EventDetector, DefaultSilenceIsThreeStatusPeriodsAtLeastAMinute) {
     EXPECT_EQ(default_silent_after_s(60), 90);
 }
 
+// A longer update interval typed at the SPEED prompt moves the default limit with it: reports
+// every 300 s are no silence.
+TEST(EventDetector, TheDefaultSilenceFollowsTheUpdateInterval) {
+    Collected got;
+    EventDetector detector({.silent_after_s = 60, .silent_after_follows_interval = true}, got);
+    LoggedReport slow = report(0, kLocked);
+    slow.update_interval_s = 600;
+    detector.add_report(slow, 1);
+    detector.watch(true, 899);
+    EXPECT_TRUE(got.events.empty());
+    detector.watch(true, 900);
+    EXPECT_EQ(got.names(), std::vector<std::string>{"receiver_silent"});
+}
+
 }  // namespace
 }  // namespace rivo::analysis

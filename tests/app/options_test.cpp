@@ -241,6 +241,12 @@ TEST(MonitorOptions, AHeadlessStartSaysWhatItDoesAndWhatToAddWhenNothingIsShown)
     EXPECT_EQ(headless_start_line(outputs.options, "/dev/ttyS0", 4800, 30),
               "headless: port /dev/ttyS0 at 4800 bit/s, update interval 30 s; data log on "
               "standard output, HTTP view on 127.0.0.1:9100, snapshot s.png");
+    // The broker's port as the client will use it: TLS's without one given.
+    const MonitorCommandLine mqtt =
+        parse_monitor_options({"--headless", "--mqtt", "u@[::1]", "--mqtt-cafile", "ca.pem"});
+    EXPECT_EQ(headless_start_line(mqtt.options, "/dev/ttyS0", 4800, 30),
+              "headless: port /dev/ttyS0 at 4800 bit/s, update interval 30 s; MQTT broker "
+              "[::1]:8883");
 }
 
 }  // namespace

@@ -196,6 +196,20 @@ TEST(MonitorEvents, APulledAdapterIsThePortLostAndBackAndNoLossOfLock) {
     EXPECT_EQ(incomplete, 2);  // the start-up report and the one the hang-up cut
 }
 
+// An update interval of 600 s typed at the SPEED prompt (a status report every 300 s) moves the
+// default silence limit with it: the receiver is not silent between those reports.
+TEST(MonitorEvents, ALongerIntervalTypedInIsNoSilence) {
+    Files files;
+    MonitorHarness h(12 * 3600.0, event_options(files, 0));
+    h.write_settings("/dev/ttyUSB0", "9600", 12, 0.05);
+    testing::SimLink link(h.serial, h.clock, sim::ReceiverConfig{});
+    h.type_at(40, "s600\r");
+    ASSERT_EQ(h.run_until(1300), MonitorHarness::kStopped) << h.errors.str();
+    EXPECT_EQ(names_in(lines_of(files.events), std::regex("\"event\":\"(\\w+)\"")),
+              std::vector<std::string>{"started"});
+    EXPECT_GE(lines_of(files.log).size(), 8u);  // reports went on, 300 s apart
+}
+
 // A monitor that never started (no settings file: a fatal report) tells no events at all, not
 // even its stop: the fatal message says what happened.
 TEST(MonitorEvents, AMonitorThatNeverStartedTellsNoStop) {
