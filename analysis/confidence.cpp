@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace rivo::analysis {
@@ -73,6 +74,84 @@ std::vector<long double> phase_covariances(long long last, int alpha) {
     }
     return g;
 }
+
+// The harmonic number H_n for n >= 64, by its asymptotic series: the terms left out are below
+// 1e-20 there.
+long double harmonic_number(long double n) {
+    constexpr long double kEulerGamma = 0.577215664901532860606512090082402431L;
+    const long double inverse = 1 / n, square = inverse * inverse;
+    return std::log(n) + kEulerGamma + inverse / 2 -
+           square * (1.0L / 12 -
+                     square * (1.0L / 120 -
+                               square * (1.0L / 252 - square * (1.0L / 240 - square / 132))));
+}
+
+// phase_covariances' flicker PM at one lag, in closed form, for the lags no table is kept of:
+// the increments' covariances 1 / (1 - 4 i^2) telescope, so Var(x_k - x_0) is the sum of
+// 1 / (2j - 1) for j = 1 ... k, that is H(2k) - H(k) / 2.
+long double flicker_pm_covariance(long long lag) {
+    const long long k = std::llabs(lag);
+    if (k < 64) {
+        long double spread = 0;
+        for (long long j = 1; j <= k; ++j) spread += 1.0L / static_cast<long double>(2 * j - 1);
+        return -spread / 2;
+    }
+    const auto kk = static_cast<long double>(k);
+    return -(harmonic_number(2 * kk) - harmonic_number(kk) / 2) / 2;
+}
+
+// A term's taps of flicker PM's covariance (lags lag + a m, a = -d ... d), for the lags 0, 1,
+// 2 ... in turn: each tap steps one lag along with the term, and the closed form's sum steps
+// with it by one of its own terms, renewed from the closed form now and then so that rounding
+// cannot gather. A log per tap and lag would take seconds at a year's longest tau.
+class FlickerPmTaps {
+  public:
+    FlickerPmTaps(int d, long long step)
+        : d_(d), step_(step), taps_(static_cast<std::size_t>(2 * d + 1)), values_(taps_.size()) {
+        renew();
+    }
+    // The covariance at the next lag's taps, tap a at index a + d.
+    const std::vector<long double>& next() {
+        if (lag_ > 0) {
+            if (lag_ % kRenewEvery == 0) {
+                renew();
+            } else {
+                for (Tap& t : taps_) t.step_on();
+            }
+        }
+        for (std::size_t i = 0; i < taps_.size(); ++i) values_[i] = taps_[i].value;
+        ++lag_;
+        return values_;
+    }
+
+  private:
+    struct Tap {
+        long long at = 0;
+        long double value = 0;  // flicker_pm_covariance(at)
+        // From at to at + 1: the sum of 1 / (2j - 1) gains or loses one term.
+        void step_on() {
+            if (at >= 0) {
+                value -= 1 / (2 * (2 * static_cast<long double>(at) + 1));
+            } else {
+                value += 1 / (2 * (2 * static_cast<long double>(-at) - 1));
+            }
+            ++at;
+        }
+    };
+    static constexpr long long kRenewEvery = 4096;
+    void renew() {
+        for (int a = -d_; a <= d_; ++a) {
+            Tap& t = taps_[static_cast<std::size_t>(a + d_)];
+            t.at = lag_ + a * step_;
+            t.value = flicker_pm_covariance(t.at);
+        }
+    }
+    int d_;
+    long long step_;
+    long long lag_ = 0;
+    std::vector<Tap> taps_;
+    std::vector<long double> values_;
+};
 
 // The autocorrelation of an estimator's difference (1, -2, 1 or -1, 3, -3, 1), from lag -d to
 // d: a term's covariance at lag j is sum_a w[a] G(j + a m).
@@ -179,12 +258,30 @@ std::optional<Noise> identify_noise(std::span<const double> x, std::size_t m) {
     }
 }
 
-double equivalent_dof(Estimator estimator, Noise noise, std::size_t n, std::size_t m) {
+double equivalent_dof(Estimator estimator, Noise noise, std::size_t n, std::size_t m,
+                      std::size_t largest_tabled_factor) {
     if (m == 0) return kNaN;
     const int d = estimator == Estimator::overlapping_hadamard ? 3 : 2;
     const bool modified = estimator == Estimator::modified_allan;
-    const std::size_t length = static_cast<std::size_t>(d) * m + (modified ? m : 1);
-    if (n < length) return kNaN;                               // samples one term spans
+    // The samples one term spans at factor f.
+    const auto span_at = [&](std::size_t f) {
+        return static_cast<std::size_t>(d) * f + (modified ? f : 1);
+    };
+    const std::size_t length = span_at(m);
+    if (n < length) return kNaN;
+    const bool past_tables = m > largest_tabled_factor;
+    // Flicker PM's Allan and Hadamard degrees of freedom grow with m at a given span in tau (the
+    // logarithm does not scale away), so they are computed at m itself, lag by lag.
+    const bool flicker_pm_by_lag = past_tables && noise == Noise::flicker_pm && !modified;
+    if (past_tables && noise != Noise::white_pm && !flicker_pm_by_lag) {
+        // As many terms per tau at the largest tabled factor (at least one term).
+        const double per_tau = static_cast<double>(n - length + 1) / static_cast<double>(m);
+        const double scaled = std::max(
+            1.0, std::round(per_tau * static_cast<double>(largest_tabled_factor)));  // <= n
+        const std::size_t f = largest_tabled_factor;
+        return equivalent_dof(estimator, noise, static_cast<std::size_t>(scaled) + span_at(f) - 1,
+                              f, f);
+    }
     const double terms = static_cast<double>(n - length + 1);  // M
     const auto step = static_cast<long long>(m);
     // Beyond a term's own span the covariance of white PM, white FM and random walk FM terms
@@ -206,7 +303,7 @@ double equivalent_dof(Estimator estimator, Noise noise, std::size_t n, std::size
     const long long spread = modified ? step - 1 : 0;
     const long long low = -reach - spread, high = last_lag + reach + spread;
     std::vector<long double> taps;
-    if (!white_pm) {
+    if (!white_pm && !flicker_pm_by_lag) {
         const std::vector<long double> g = phase_covariances(std::max(-low, high), alpha);
         taps.resize(static_cast<std::size_t>(high - low + 1));
         for (long long k = low; k <= high; ++k)
@@ -234,8 +331,17 @@ double equivalent_dof(Estimator estimator, Noise noise, std::size_t n, std::size
         return taps[static_cast<std::size_t>(k + reach)];
     };
     const std::vector<double> w = difference_autocorrelation(d);
+    std::optional<FlickerPmTaps> flicker_taps;
+    if (flicker_pm_by_lag) flicker_taps.emplace(d, step);
+    // Asked for lag 0, 1, 2 ... in turn.
     const auto term_covariance = [&](long long lag) {
         long double r = 0;
+        if (flicker_taps) {
+            const std::vector<long double>& g = flicker_taps->next();
+            for (int a = -d; a <= d; ++a)
+                r += w[static_cast<std::size_t>(a + d)] * g[static_cast<std::size_t>(a + d)];
+            return static_cast<double>(r);
+        }
         for (int a = -d; a <= d; ++a) r += w[static_cast<std::size_t>(a + d)] * tap(lag + a * step);
         return static_cast<double>(r);
     };

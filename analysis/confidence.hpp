@@ -33,9 +33,16 @@ enum class Estimator { overlapping_allan, modified_allan, overlapping_hadamard }
 // The equivalent degrees of freedom of an overlapping estimator over n phase samples at
 // averaging factor m, for the noise: 2 E[V]^2 / Var[V] with V the mean of the estimator's
 // Gaussian terms, computed from the terms' covariances under that noise (the generalized
-// autocovariance of the power-law phase, filtered by the estimator's differences), at every m
-// alike: no closed form and no scaling from a smaller m.
-double equivalent_dof(Estimator estimator, Noise noise, std::size_t n, std::size_t m);
+// autocovariance of the power-law phase, filtered by the estimator's differences). White PM's
+// are exact at every m. The other noises' covariance tables grow with m (at a year's longest
+// tau they would hold hundreds of megabytes), so past largest_tabled_factor no table is kept:
+// flicker PM's Allan and Hadamard figures take its covariance lag by lag in closed form, and
+// the rest are those at that factor for a run of as many terms per tau. Those noises look the
+// same at every scale (the frequency noises' power laws; flicker PM once averaged over tau), so
+// they depend on how many tau the run spans, to within about 1/m (below 1e-4 past 4096).
+inline constexpr std::size_t kLargestTabledFactor = 4096;
+double equivalent_dof(Estimator estimator, Noise noise, std::size_t n, std::size_t m,
+                      std::size_t largest_tabled_factor = kLargestTabledFactor);
 
 // The value x below which the chi-squared distribution with dof degrees of freedom (any
 // positive real) has probability p.

@@ -161,5 +161,31 @@ TEST(DegreesOfFreedom, AgreeWithAMonteCarloOfEachNoiseAndEstimator) {
     }
 }
 
+// Past the largest tabled factor no covariance table is kept (a year's longest tau would need
+// hundreds of megabytes): flicker PM's Allan and Hadamard figures are taken lag by lag, the rest
+// at the tabled factor for as many terms per tau. Both against the full tables.
+TEST(DegreesOfFreedom, PastTheTablesTheyStayWhatTheTablesGive) {
+    constexpr std::size_t kEveryFactorTabled = static_cast<std::size_t>(-1);
+    const Noise noises[] = {Noise::flicker_pm, Noise::white_fm, Noise::flicker_fm,
+                            Noise::random_walk_fm};
+    const Estimator estimators[] = {Estimator::overlapping_allan, Estimator::modified_allan,
+                                    Estimator::overlapping_hadamard};
+    for (const Estimator estimator : estimators) {
+        for (const Noise noise : noises) {
+            for (const std::size_t m : {kLargestTabledFactor + 1, 4 * kLargestTabledFactor}) {
+                for (const double tau_per_run : {4.5, 20.0}) {
+                    const auto n = static_cast<std::size_t>(tau_per_run * static_cast<double>(m));
+                    const double tabled =
+                        equivalent_dof(estimator, noise, n, m, kEveryFactorTabled);
+                    const double ours = equivalent_dof(estimator, noise, n, m);
+                    EXPECT_NEAR(ours, tabled, 1e-4 * tabled)
+                        << noise_name(noise) << ", estimator " << static_cast<int>(estimator)
+                        << ", m = " << m << ", N = " << n;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rivo::analysis
