@@ -36,7 +36,10 @@ TEST(ModifiedAllan, SlidingSumAgreesWithTheDefinitionWrittenOut) {
         const Estimate ours = series.mdev(m);
         EXPECT_EQ(ours.terms, static_cast<long long>(x.size() - 3 * m + 1));
         const double expected = modified_allan_written_out(x, 6.0, m);
-        EXPECT_NEAR(ours.value, expected, 1e-12 * expected) << "m = " << m;
+        // Within 1e-9: where long double is no wider than double (32-bit ARM, valgrind's
+        // emulation) the carried sum rounds as a double does, some 1e-11 here; a sum that
+        // lost or doubled a step would be off by far more.
+        EXPECT_NEAR(ours.value, expected, 1e-9 * expected) << "m = " << m;
     }
     // Exactly three tau of samples: one term.
     EXPECT_EQ(PhaseSeries(std::vector<double>(x.begin(), x.begin() + 9), 1.0).mdev(3).terms, 1);
