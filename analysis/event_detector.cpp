@@ -69,12 +69,16 @@ Event EventDetector::make(const char* name, int priority, double host_utc_s, lon
 
 // The receiver's state as the last complete report left it, after the event's own figures.
 void EventDetector::add_state(Event& e) const {
+    add_state(e, lock_);
+}
+
+void EventDetector::add_state(Event& e, const LockTracker& lock) const {
     if (!have_report_) return;
     if (!has_figure(e, "lock_state"))
         add_text(e, "lock_state", std::string(lock_word(last_.lock_code)));
     if (!has_figure(e, "holdover_s")) {
-        const Holdover& h = lock_.holdover();
-        add_number(e, "holdover_s", lock_.in_holdover() ? h.duration_s() : 0.0);
+        const Holdover& h = lock.holdover();
+        add_number(e, "holdover_s", lock.in_holdover() ? h.duration_s() : 0.0);
     }
     if (!has_figure(e, "pps_offset_ns")) add_number(e, "pps_offset_ns", last_.pps_offset_ns);
     if (!has_figure(e, "efc")) add_number(e, "efc", last_.efc);
@@ -88,6 +92,8 @@ void EventDetector::add_report(const LoggedReport& r, long long number, double s
     const bool was_silent = silent_;
     const double silent_for_s = now_s - last_whole_s_;
     last_whole_s_ = now_s;
+    last_whole_utc_s_ = r.host_utc_s;
+    answered_ = true;
     watching_silence_ = true;
     silent_ = false;
     if (was_silent) {
@@ -96,7 +102,11 @@ void EventDetector::add_report(const LoggedReport& r, long long number, double s
         Event e = make("receiver_answering", kNotice, r.host_utc_s, number,
                        "receiver answering again after " + length_text(silent_for_s));
         add_number(e, "silent_s", silent_for_s);
-        add_state(e);
+        // The figures of this report, which the lock has not taken yet: a holdover it ends
+        // or goes on with, not the one the silence began in.
+        LockTracker now = lock_;
+        now.add(r);
+        add_state(e, now);
         listener_.on_event(e);
     }
     watch_lock(r, number);
@@ -205,6 +215,7 @@ void EventDetector::watch(bool line_connected, double host_utc_s, double steady_
     const double now_s = std::isnan(steady_s) ? host_utc_s : steady_s;
     if (line_connected != connected_) {
         connected_ = line_connected;
+        port_closed_utc_s_ = line_connected ? Liveness::kNever : host_utc_s;
         Event e = line_connected
                       ? make("port_back", kNotice, host_utc_s, 0, "port " + rules_.port + " back")
                       : make("port_lost", kWarning, host_utc_s, 0,
@@ -237,7 +248,22 @@ void EventDetector::started(double host_utc_s, const std::string& version,
     add_text(e, "port", rules_.port);
     add_text(e, "options", options);
     listener_.on_event(e);
+    started_utc_s_ = host_utc_s;
     start_silence_clock(std::isnan(steady_s) ? host_utc_s : steady_s);
+}
+
+Liveness EventDetector::liveness() const {
+    Liveness now;
+    now.started_utc_s = started_utc_s_;
+    now.answering = answered_ && !silent_;
+    if (!now.answering) now.silent_since_utc_s = answered_ ? last_whole_utc_s_ : started_utc_s_;
+    now.port_open = connected_;
+    now.port_closed_since_utc_s = port_closed_utc_s_;
+    now.last_whole_report_utc_s = last_whole_utc_s_;
+    now.holdover_s = lock_.in_holdover() ? std::max(0.0, lock_.holdover().duration_s()) : 0.0;
+    now.silence_limit_s = rules_.silent_after_s;
+    now.update_interval_s = update_interval_s_;
+    return now;
 }
 
 void EventDetector::stopping(double host_utc_s, const std::string& why) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/event.hpp"
+#include "analysis/liveness.hpp"
 #include "analysis/lock_tracker.hpp"
 #include "analysis/logged_report.hpp"
 
@@ -71,10 +72,13 @@ class EventDetector {
     void set_silent_after(double seconds) { rules_.silent_after_s = seconds; }
     // The update interval in effect, for a limit that follows it.
     void follow_interval(double update_interval_s) {
+        if (update_interval_s > 0) update_interval_s_ = update_interval_s;
         if (rules_.silent_after_follows_interval && update_interval_s > 0)
             rules_.silent_after_s = default_silent_after_s(update_interval_s);
     }
     const LockTracker& lock() const { return lock_; }
+    // What is true now: answering, the port, since when, the holdover and the limit.
+    Liveness liveness() const;
 
     static constexpr double kHostTime = std::numeric_limits<double>::quiet_NaN();
 
@@ -83,6 +87,7 @@ class EventDetector {
     Event make(const char* name, int priority, double host_utc_s, long long report,
                std::string message) const;
     void add_state(Event& event) const;
+    void add_state(Event& event, const LockTracker& lock) const;
     void watch_lock(const LoggedReport& r, long long number);
     void watch_thresholds(const LoggedReport& r, long long number);
 
@@ -95,6 +100,11 @@ class EventDetector {
     bool watching_silence_ = false;  // the clock has started: from the start, then every report
     bool silent_ = false;
     bool connected_ = true;
+    bool answered_ = false;  // a whole report since start
+    double started_utc_s_ = Liveness::kNever;
+    double last_whole_utc_s_ = Liveness::kNever;
+    double port_closed_utc_s_ = Liveness::kNever;
+    double update_interval_s_ = 0;
     int pps_above_ = 0;  // complete reports in a row above the limit
     bool pps_high_ = false;
     bool satellites_low_ = false;

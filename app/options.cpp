@@ -1,5 +1,7 @@
 #include "app/options.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -189,6 +191,23 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
              o.mqtt = notify::parse_mqtt_target(value, why);
              return o.mqtt ? "" : invalid_argument(value, "--mqtt") + ": " + why;
          }},
+        {"--view-url", "URL",
+         "with --mqtt or --http, the address where people reach the HTTP view (as view_url in "
+         "the state, and Home Assistant's link to the device); the --http address when left out",
+         [&o](const std::string& value) -> std::string {
+             // It goes into JSON and a link as it is: an http(s) address of printable ASCII.
+             const bool printable = std::all_of(value.begin(), value.end(), [](char c) {
+                 return c > ' ' && c < 0x7f && c != '"' && c != '\\';
+             });
+             const bool http = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+             if (!printable || !http || value.size() > 512 ||
+                 value.find_first_not_of('/', value.find("//") + 2) == std::string::npos)
+                 return invalid_argument(value, "--view-url") +
+                        ": give an http:// or https:// address such as http://rack:9100/, at "
+                        "most 512 characters, without spaces or quotes";
+             o.view_url = value;
+             return "";
+         }},
         {"--mqtt-topic", "PREFIX", "with --mqtt, the topics' prefix; rivo/NAME when left out",
          [&o](const std::string& value) -> std::string {
              if (!notify::is_topic_prefix(value))
@@ -243,7 +262,6 @@ std::string options_summary(const MonitorOptions& options) {
     if (!options.on_event.empty()) parts.push_back("on-event " + options.on_event);
     // The broker, never its user or password.
     if (options.mqtt) parts.push_back("mqtt " + options.mqtt->host);
-    if (options.mqtt) parts.push_back("mqtt " + options.mqtt->host);
     if (options.notify_after_s > 0)
         parts.push_back("notify-after " + seconds_text(options.notify_after_s) + " s");
     if (options.alarm_pps_ns)
@@ -253,6 +271,17 @@ std::string options_summary(const MonitorOptions& options) {
     std::string text;
     for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
     return text;
+}
+
+std::string view_url(const MonitorOptions& options, int bound_port) {
+    if (!options.view_url.empty()) return options.view_url;
+    if (!options.http) return "";
+    std::string host = options.http->host;
+    if (host.empty() || host == "0.0.0.0" || host == "::") {
+        char name[256] = {};
+        host = ::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0' ? name : "localhost";
+    }
+    return "http://" + http::url_authority(host, bound_port) + "/";
 }
 
 std::string receiver_name(const MonitorOptions& options, const std::string& port_device) {
@@ -287,6 +316,12 @@ MonitorCommandLine parse_monitor_options(const std::vector<std::string>& args) {
                                    : !o.mqtt_password_file.empty() ? "--mqtt-password-file"
                                                                    : "--mqtt-cafile") +
                        " sets how MQTT is used: give --mqtt too (see --help)";
+        return result;
+    }
+    if (!o.view_url.empty() && !o.mqtt && !o.http) {
+        result.exit_status = kUsageStatus;
+        result.error = "--view-url names the HTTP view for MQTT and /status.json: give --mqtt or "
+                       "--http too (see --help)";
         return result;
     }
     if (o.mqtt && o.mqtt->user.empty() && !o.mqtt_password_file.empty()) {

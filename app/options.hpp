@@ -46,7 +46,15 @@ struct MonitorOptions {
     std::optional<std::string> mqtt_topic;  // the topics' prefix; none: rivo/NAME
     std::string mqtt_password_file;  // the password's file; empty: RIVO_MQTT_PASSWORD, if set
     std::string mqtt_cafile;         // TLS to the broker, checked against this CA; empty: none
+    // Where people reach the HTTP view (the state's view_url, Home Assistant's link); empty:
+    // the --http address, when there is one (view_url()).
+    std::string view_url;
 };
+
+// The HTTP view's address for readers elsewhere: --view-url, or http://HOST:PORT/ of --http at
+// the port it is bound to (a wildcard address names this machine by its host name); empty
+// without either.
+std::string view_url(const MonitorOptions& options, int bound_port);
 
 // Whether the options ask for anything events go to (standard error when headless, the events
 // file, the command, the web view's list); only then is the event detector made.

@@ -64,6 +64,8 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     }
     if (options.http) {
         store_ = std::make_unique<web::SnapshotStore>();
+        live_store_ = std::make_unique<web::LivenessStore>();
+        if (events_) events_->add_liveness_listener(*live_store_);
         history_output_ = std::make_unique<web::HistoryOutput>(*history_);
         const web::HistoryLoader* loader = history_loader_.get();
         stability_ = std::make_unique<web::StabilityView>(
@@ -88,15 +90,17 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
             }
         }
         const web::EventStore* named = event_store_.get();
-        auto routes = web::view_routes(*store_, real, monitor_version(), [named] {
-            return named != nullptr ? named->receiver() : std::string();
-        });
+        auto routes = web::view_routes(
+            *store_, real, monitor_version(),
+            [named] { return named != nullptr ? named->receiver() : std::string(); },
+            live_store_.get());
         if (event_store_) web::add_event_routes(routes, *event_store_);
         web::add_history_routes(routes, *history_, *history_output_, *stability_,
                                 web::kChartLibraryFolder);
         server_ = std::make_unique<http::HttpServer>(std::move(routes), errors,
                                                      http::HttpServer::Limits{});
         server_->start(*options.http);
+        live_store_->set_view_url(view_url(options, server_->port()));
         errors << "rivo-monitor: HTTP view at http://"
                << http::url_authority(options.http->host, server_->port()) << "/\n";
         if (history_loader_) {
@@ -109,10 +113,15 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
         snapshots_ = std::make_unique<web::SnapshotOutput>(store_.get(), snapshot_file_.get());
     }
     if (options.mqtt) {
-        mqtt_ = std::make_unique<notify::MqttPublisher>(
-            mqtt_settings(options), [&real] { return real.connected(); }, errors);
-        // Its event topic takes what the hold-back of --notify-after passes on.
-        if (events_) events_->router().add_held_back(*mqtt_);
+        notify::MqttSettings settings = mqtt_settings(options);
+        settings.view_url = view_url(options, server_ ? server_->port() : 0);
+        mqtt_ = std::make_unique<notify::MqttPublisher>(std::move(settings), errors);
+        // Its event topic takes what the hold-back of --notify-after passes on; its state
+        // follows the detector's facts.
+        if (events_) {
+            events_->router().add_held_back(*mqtt_);
+            events_->add_liveness_listener(*mqtt_);
+        }
     }
 }
 
@@ -187,12 +196,16 @@ void MonitorOutputs::make_events(std::ostream& errors,
 
 void MonitorOutputs::line_opened(const std::string& port_device, double update_interval_s) {
     const std::string name = receiver_name(options_, port_device);
+    if (events_) {
+        events_->detector().name_receiver(name, port_device);
+        events_->detector().set_silent_after(
+            options_.silent_after_s.value_or(analysis::default_silent_after_s(update_interval_s)));
+        events_->detector().follow_interval(update_interval_s);
+        events_->update_liveness();
+    }
     // The topics carry the receiver's name: MQTT connects now, before the started event.
     if (mqtt_) mqtt_->start(name);
     if (!events_) return;
-    events_->detector().name_receiver(name, port_device);
-    events_->detector().set_silent_after(
-        options_.silent_after_s.value_or(analysis::default_silent_after_s(update_interval_s)));
     if (events_file_) events_file_->name_receiver(name);
     if (event_store_) event_store_->name_receiver(name);
     if (notify_command_) notify_command_->name_receiver(name, port_device);
@@ -220,7 +233,11 @@ void MonitorOutputs::register_in(Monitor& monitor) {
         monitor.outputs.push_back(events_.get());
         monitor.loop_watchers.push_back(events_.get());
     }
-    if (mqtt_) monitor.outputs.push_back(mqtt_.get());
+    // After the events: a pass tells the publisher what changed before it sends.
+    if (mqtt_) {
+        monitor.outputs.push_back(mqtt_.get());
+        monitor.loop_watchers.push_back(mqtt_.get());
+    }
 }
 
 bool MonitorOutputs::stop_within(double grace_s) {

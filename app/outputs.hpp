@@ -20,6 +20,7 @@
 #include "web/history_loader.hpp"
 #include "web/history_output.hpp"
 #include "web/history_store.hpp"
+#include "web/liveness_store.hpp"
 #include "web/snapshot_output.hpp"
 #include "web/stability_view.hpp"
 #include "web/web_snapshot.hpp"
@@ -96,6 +97,7 @@ class MonitorOutputs {
     std::unique_ptr<outputs::RecordingSerialLine> recording_;
     std::unique_ptr<outputs::SnapshotFile> snapshot_file_;
     std::unique_ptr<web::SnapshotStore> store_;
+    std::unique_ptr<web::LivenessStore> live_store_;
     // The held history, with the HTTP view only; the server that reads them goes first.
     std::unique_ptr<web::HistoryStore> history_;
     std::unique_ptr<web::HistoryOutput> history_output_;

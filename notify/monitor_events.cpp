@@ -51,6 +51,19 @@ void MonitorEvents::publish(const StatusReport& report, const Screen&) {
     reader_.feed_line(outputs::CsvLog::row(report));
     if (have_read_) detector_.add_report(read_, report.number, clock_.monotonic_s());
     router_.release_due(clock_.monotonic_s());
+    update_liveness();
+}
+
+void MonitorEvents::add_liveness_listener(analysis::LivenessListener& listener) {
+    liveness_listeners_.push_back(&listener);
+    listener.on_liveness(told_ = detector_.liveness());
+}
+
+void MonitorEvents::update_liveness() {
+    const analysis::Liveness now = detector_.liveness();
+    if (now == told_) return;
+    told_ = now;
+    for (analysis::LivenessListener* listener : liveness_listeners_) listener->on_liveness(now);
 }
 
 void MonitorEvents::on_pass(const State& state) {
@@ -60,6 +73,7 @@ void MonitorEvents::on_pass(const State& state) {
     const double now_s = clock_.utc_s();
     detector_.watch(line_.connected(), now_s, clock_.monotonic_s());
     router_.release_due(clock_.monotonic_s());
+    update_liveness();
 }
 
 }  // namespace rivo::notify

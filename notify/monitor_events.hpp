@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "analysis/event_detector.hpp"
 #include "analysis/log_reader.hpp"
 #include "context/loop_watcher.hpp"
@@ -31,6 +33,12 @@ class MonitorEvents : public ReportOutput, public LoopWatcher {
     void publish(const StatusReport& report, const Screen& picture) override;
     void on_pass(const State& state) override;
 
+    // Told what is true now of the receiver and its port (analysis::Liveness) after every
+    // whole report and whenever a pass changes it; at once when added.
+    void add_liveness_listener(analysis::LivenessListener& listener);
+    // Tells the listeners now when something changed (the port opened, the limit set).
+    void update_liveness();
+
   private:
     EventRouter router_;
     analysis::EventDetector detector_;
@@ -39,6 +47,8 @@ class MonitorEvents : public ReportOutput, public LoopWatcher {
     analysis::LogReader reader_;
     analysis::LoggedReport read_;
     bool have_read_ = false;
+    std::vector<analysis::LivenessListener*> liveness_listeners_;
+    analysis::Liveness told_;
 };
 
 }  // namespace rivo::notify

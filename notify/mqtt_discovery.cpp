@@ -1,5 +1,7 @@
 #include "notify/mqtt_discovery.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -19,21 +21,40 @@ struct Entity {
     const char* unit = nullptr;
     const char* device_class = nullptr;
     const char* state_class = nullptr;
+    // Whole numbers on the screen: none shown after the point.
+    int display_precision = -1;
+    // Available with the monitor alone, and never stale: it tells of the receiver's silence.
+    bool monitor_only = false;
 };
 
 // The state topic carries the status document: the report's values under last_report, the
 // holdover beside it.
 constexpr Entity kEntities[] = {
+    {"binary_sensor", "answering", "Receiver answering",
+     "{{ 'ON' if value_json.receiver_answering and value_json.port_open else 'OFF' }}", nullptr,
+     "connectivity", nullptr, -1, true},
     {"binary_sensor", "locked", "Locked", nullptr},
     {"sensor", "lock_state", "Lock state", "{{ value_json.last_report.lock_word }}"},
     {"sensor", "pps_offset", "1PPS offset", "{{ value_json.last_report.pps_offset_ns }}", "ns",
-     nullptr, "measurement"},
-    {"sensor", "efc", "EFC", "{{ value_json.last_report.efc }}", nullptr, nullptr, "measurement"},
+     nullptr, "measurement", 0},
+    {"sensor", "efc", "EFC", "{{ value_json.last_report.efc }}", nullptr, nullptr, "measurement",
+     0},
     {"sensor", "satellites", "Satellites tracked", "{{ value_json.last_report.tracked }}", nullptr,
-     nullptr, "measurement"},
+     nullptr, "measurement", 0},
     {"sensor", "holdover", "Holdover", "{{ value_json.holdover_s }}", "s", "duration",
-     "measurement"},
+     "measurement", 0},
 };
+
+void availability_entry(JsonWriter& json, const std::string& topic) {
+    json.open_object();
+    json.key("topic");
+    json.string(topic);
+    json.key("payload_available");
+    json.string("online");
+    json.key("payload_not_available");
+    json.string("offline");
+    json.close_object();
+}
 
 // Locked is the lock code the receiver profile calls locked.
 std::string locked_template() {
@@ -49,7 +70,8 @@ void member(JsonWriter& json, const char* name, std::string_view value) {
 }  // namespace
 
 MqttTopics MqttTopics::under(const std::string& prefix) {
-    return {prefix + "/state", prefix + "/event", prefix + "/availability"};
+    return {prefix + "/state", prefix + "/event", prefix + "/availability",
+            prefix + "/receiver_availability"};
 }
 
 std::string discovery_id(const std::string& name) {
@@ -63,23 +85,38 @@ std::string discovery_id(const std::string& name) {
 }
 
 std::vector<MqttMessage> discovery_messages(const MqttTopics& topics, const std::string& name,
-                                            const std::string& version) {
+                                            const DiscoverySettings& settings) {
     const std::string node = "rivo_" + discovery_id(name);
     std::vector<MqttMessage> messages;
     for (const Entity& entity : kEntities) {
         JsonWriter json;
         json.open_object();
+        const std::string id = node + "_" + entity.object;
         member(json, "name", entity.label);
-        member(json, "unique_id", node + "_" + entity.object);
+        member(json, "unique_id", id);
+        member(json, "default_entity_id", std::string(entity.component) + "." + id);
         member(json, "state_topic", topics.state);
         member(json, "value_template",
                entity.value_template != nullptr ? entity.value_template : locked_template());
-        member(json, "availability_topic", topics.availability);
-        member(json, "payload_available", "online");
-        member(json, "payload_not_available", "offline");
+        json.key("availability");
+        json.open_array();
+        availability_entry(json, topics.availability);
+        if (!entity.monitor_only) availability_entry(json, topics.receiver_availability);
+        json.close_array();
+        member(json, "availability_mode", "all");
+        // A backstop for a monitor that stops publishing without its last will (it hangs with
+        // its connection up): the values go unavailable rather than stay for ever.
+        if (!entity.monitor_only && settings.silence_limit_s > 0) {
+            json.key("expire_after");
+            json.whole(static_cast<long long>(std::ceil(std::min(3 * settings.silence_limit_s, 1e9))));
+        }
         if (entity.unit != nullptr) member(json, "unit_of_measurement", entity.unit);
         if (entity.device_class != nullptr) member(json, "device_class", entity.device_class);
         if (entity.state_class != nullptr) member(json, "state_class", entity.state_class);
+        if (entity.display_precision >= 0) {
+            json.key("suggested_display_precision");
+            json.whole(entity.display_precision);
+        }
         json.key("device");
         json.open_object();
         json.key("identifiers");
@@ -88,7 +125,8 @@ std::vector<MqttMessage> discovery_messages(const MqttTopics& topics, const std:
         json.close_array();
         member(json, "name", name);
         member(json, "model", "GPS-disciplined reference receiver");
-        member(json, "sw_version", "rivo-monitor " + version);
+        member(json, "sw_version", "rivo-monitor " + settings.version);
+        if (!settings.view_url.empty()) member(json, "configuration_url", settings.view_url);
         json.close_object();
         json.close_object();
         messages.push_back({std::string("homeassistant/") + entity.component + "/" + node + "/" +

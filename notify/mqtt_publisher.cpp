@@ -6,11 +6,9 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "base/number_text.hpp"
 #include "base/session_text.hpp"
 #include "outputs/events_file.hpp"
 #include "outputs/status_json.hpp"
-#include "receiver/lock_states.hpp"
 
 namespace rivo::notify {
 
@@ -24,9 +22,8 @@ MqttMessage availability(const MqttTopics& topics, const char* word) {
 
 }  // namespace
 
-MqttPublisher::MqttPublisher(MqttSettings settings, std::function<bool()> port_open,
-                             std::ostream& errors)
-    : settings_(std::move(settings)), port_open_(std::move(port_open)), errors_(errors) {
+MqttPublisher::MqttPublisher(MqttSettings settings, std::ostream& errors)
+    : settings_(std::move(settings)), errors_(errors) {
     if (!settings_.cafile.empty() && !std::ifstream(settings_.cafile)) {
         throw std::runtime_error("cannot read the MQTT CA file " + settings_.cafile);
     }
@@ -39,6 +36,7 @@ MqttPublisher::~MqttPublisher() {
 void MqttPublisher::start(const std::string& receiver_name) {
     if (client_) return;
     name_ = receiver_name;
+    discovery_limit_s_ = live_.silence_limit_s;
     topics_ = MqttTopics::under(settings_.prefix.value_or("rivo/" + receiver_name));
     MqttClient::Connection connection;
     connection.host = settings_.target.host;
@@ -64,35 +62,72 @@ void MqttPublisher::start(const std::string& receiver_name) {
 
 std::vector<MqttMessage> MqttPublisher::on_connect_messages() {
     std::vector<MqttMessage> messages{availability(topics_, "online")};
-    for (MqttMessage& config : discovery_messages(topics_, name_, settings_.version))
-        messages.push_back(std::move(config));
     std::lock_guard lock(latest_mutex_);
+    for (MqttMessage& config : discovery_messages(topics_, name_, discovery_settings()))
+        messages.push_back(std::move(config));
+    if (latest_receiver_) messages.push_back(*latest_receiver_);
     if (latest_state_) messages.push_back(*latest_state_);
     return messages;
 }
 
+DiscoverySettings MqttPublisher::discovery_settings() const {
+    DiscoverySettings discovery;
+    discovery.version = settings_.version;
+    discovery.view_url = settings_.view_url;
+    discovery.silence_limit_s = discovery_limit_s_;
+    return discovery;
+}
+
 void MqttPublisher::publish(const StatusReport& report, const Screen&) {
     write_notes();
-    if (!client_ || !report.complete) return;
-    double holdover_s = 0;
-    if (report.lock_code == receiver::kLockedCode) {
-        locked_once_ = true;
-        unlocked_since_s_.reset();
-    } else if (locked_once_) {
-        if (!unlocked_since_s_) unlocked_since_s_ = report.host_utc_s;
-        holdover_s = report.host_utc_s - *unlocked_since_s_;
+    if (!report.complete) return;
+    reports_ = report.number;
+    last_report_utc_ = session::utc_iso8601(report.host_utc_s);
+    last_report_json_ = outputs::report_json(report);
+    send_state();
+}
+
+void MqttPublisher::on_liveness(const analysis::Liveness& now) {
+    live_ = now;
+    if (!sent_ || !sent_->same_facts(now)) state_due_ = true;
+    if (client_ && now.silence_limit_s != discovery_limit_s_) {
+        // The entities' expiry follows the silence limit (a new update interval moves it).
+        std::vector<MqttMessage> configs;
+        {
+            std::lock_guard lock(latest_mutex_);
+            discovery_limit_s_ = now.silence_limit_s;
+            configs = discovery_messages(topics_, name_, discovery_settings());
+        }
+        for (const MqttMessage& config : configs) client_->publish(config);
     }
-    // The document as /status.json serves it, with the holdover beside it and without the
-    // line feed that ends a served file.
-    std::string document = outputs::status_json(
-        report.number, session::utc_iso8601(report.host_utc_s), port_open_(),
-        outputs::report_json(report), ",\"holdover_s\":" + number_text(holdover_s));
+}
+
+void MqttPublisher::on_pass(const State&) {
+    if (state_due_ && client_) send_state();
+}
+
+void MqttPublisher::send_state() {
+    if (!client_) return;
+    state_due_ = false;
+    sent_ = live_;
+    // The document as /status.json serves it, without the line feed that ends a served file.
+    const outputs::StatusNow now{live_, settings_.view_url};
+    std::string document = outputs::status_json(reports_, last_report_utc_, live_.port_open,
+                                                last_report_json_, &now);
     if (!document.empty() && document.back() == '\n') document.pop_back();
     MqttMessage state{topics_.state, std::move(document), 0, true};
+    MqttMessage receiver{topics_.receiver_availability,
+                         live_.answering && live_.port_open ? "online" : "offline", 1, true};
+    bool receiver_changed = false;
     {
         std::lock_guard lock(latest_mutex_);
         latest_state_ = state;
+        receiver_changed = !latest_receiver_ || latest_receiver_->payload != receiver.payload;
+        if (receiver_changed) latest_receiver_ = receiver;
     }
+    // The availability first: a reader never sees a state saying silent with the receiver's
+    // availability still online.
+    if (receiver_changed) client_->publish(receiver);
     client_->publish(state);
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "analysis/event.hpp"
+#include "analysis/liveness.hpp"
+#include "context/loop_watcher.hpp"
 #include "context/report.hpp"
 #include "notify/mqtt_client.hpp"
 #include "notify/mqtt_discovery.hpp"
@@ -23,21 +25,27 @@ struct MqttSettings {
     std::string cafile;                   // TLS; empty: none
     std::optional<std::string> prefix;    // none: rivo/NAME
     std::string version;                  // the monitor's, for the device's software
+    std::string view_url;                 // the HTTP view, for the state and the device; or empty
 };
 
-// The receiver on MQTT: after each whole status report the status document (the /status.json
-// fields, and holdover_s) retained on PREFIX/state; each event's JSON on PREFIX/event;
-// PREFIX/availability "online" while connected and "offline" on a clean stop or, as the
-// broker's last will, when the monitor dies; Home Assistant's discovery configs. After every
-// connection the availability, the discovery and the latest state are sent again. Runs on
-// the main loop's thread and never waits for the broker (MqttClient's thread does).
-class MqttPublisher : public ReportOutput, public analysis::EventListener {
+// The receiver on MQTT: the status document (/status.json's) retained on PREFIX/state, after
+// each whole status report and whenever the receiver starts or stops answering or the port
+// goes or comes back, from the start on; PREFIX/receiver_availability, retained, "online"
+// while the receiver answers and its port is open, else "offline"; each event's JSON on
+// PREFIX/event; PREFIX/availability "online" while connected and "offline" on a clean stop
+// or, as the broker's last will, when the monitor dies; Home Assistant's discovery configs.
+// After every connection the availability, the discovery and the latest state are sent
+// again. Runs on the main loop's thread and never waits for the broker (MqttClient's thread
+// does).
+class MqttPublisher : public ReportOutput,
+                      public analysis::EventListener,
+                      public analysis::LivenessListener,
+                      public LoopWatcher {
   public:
     // Checks what can be checked before the port is open (the CA file can be read); throws
     // std::runtime_error with a one-line reason. Connects only once start() names the
-    // receiver. port_open tells whether the port's device is there now; notes (connected,
-    // lost, refused) go to errors, from the main loop's thread.
-    MqttPublisher(MqttSettings settings, std::function<bool()> port_open, std::ostream& errors);
+    // receiver. Notes (connected, lost, refused) go to errors, from the main loop's thread.
+    MqttPublisher(MqttSettings settings, std::ostream& errors);
     ~MqttPublisher() override;
 
     // Names the receiver (the topics and the device follow from it) and starts connecting.
@@ -47,6 +55,10 @@ class MqttPublisher : public ReportOutput, public analysis::EventListener {
 
     void publish(const StatusReport& report, const Screen& picture) override;
     void on_event(const analysis::Event& event) override;
+    // A change of answering or of the port is sent at the next pass (so that a report that
+    // makes one is sent once, with its values).
+    void on_liveness(const analysis::Liveness& now) override;
+    void on_pass(const State& state) override;
 
     // Says "offline" (waiting up to grace_s for it to leave) and disconnects.
     void stop(double grace_s);
@@ -56,22 +68,27 @@ class MqttPublisher : public ReportOutput, public analysis::EventListener {
   private:
     std::vector<MqttMessage> on_connect_messages();
     void write_notes();
+    void send_state();
+    DiscoverySettings discovery_settings() const;  // under latest_mutex_
 
     MqttSettings settings_;
-    std::function<bool()> port_open_;
     std::ostream& errors_;
     std::string name_;
     MqttTopics topics_;
     std::unique_ptr<MqttClient> client_;
     std::vector<analysis::Event> early_events_;  // before start()
 
-    // The holdover the newest whole report is in, as the history's gauge counts it: from the
-    // first whole report not locked after a locked one.
-    bool locked_once_ = false;
-    std::optional<double> unlocked_since_s_;
+    // The last whole report, and what the detector says now.
+    long long reports_ = 0;
+    std::string last_report_utc_;
+    std::string last_report_json_ = "null";
+    analysis::Liveness live_;
+    std::optional<analysis::Liveness> sent_;  // in the last state sent
+    bool state_due_ = true;                   // a change waits for the next pass
 
-    std::mutex latest_mutex_;  // the latest state is read again on the client's thread
-    std::optional<MqttMessage> latest_state_;
+    std::mutex latest_mutex_;  // read again on the client's thread
+    std::optional<MqttMessage> latest_state_, latest_receiver_;
+    double discovery_limit_s_ = 0;  // the silence limit the discovery's expiry follows
 };
 
 }  // namespace rivo::notify

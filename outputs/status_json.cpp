@@ -1,5 +1,6 @@
 #include "outputs/status_json.hpp"
 
+#include <cmath>
 #include <variant>
 
 #include "base/json_writer.hpp"
@@ -21,6 +22,15 @@ struct JsonField {
     void operator()(double value) const { json.number(value); }
 };
 
+// A time as the document spells it, or null for none.
+void time_or_null(JsonWriter& json, const char* key, double utc_s) {
+    json.key(key);
+    if (std::isnan(utc_s))
+        json.null();
+    else
+        json.string(session::utc_iso8601(utc_s));
+}
+
 }  // namespace
 
 std::string report_json(const StatusReport& r) {
@@ -36,7 +46,7 @@ std::string report_json(const StatusReport& r) {
 }
 
 std::string status_json(long long reports, std::string_view last_report_utc, bool port_open,
-                        std::string_view last_report_json, std::string_view more_members) {
+                        std::string_view last_report_json, const StatusNow* now) {
     JsonWriter json;
     json.open_object();
     json.key("reports");
@@ -47,13 +57,31 @@ std::string status_json(long long reports, std::string_view last_report_utc, boo
     else
         json.string(last_report_utc);
     json.key("port_open");
-    json.boolean(port_open);
+    if (now == nullptr) {
+        json.boolean(port_open);
+    } else {
+        const analysis::Liveness& live = now->live;
+        json.boolean(live.port_open);
+        json.key("receiver_answering");
+        json.boolean(live.answering);
+        time_or_null(json, "silent_since_utc", live.silent_since_utc_s);
+        time_or_null(json, "port_closed_since_utc", live.port_closed_since_utc_s);
+        time_or_null(json, "started_utc", live.started_utc_s);
+        json.key("holdover_s");
+        json.number(live.holdover_s);
+        json.key("silence_limit_s");
+        json.number(live.silence_limit_s);
+        json.key("update_interval_s");
+        json.number(live.update_interval_s);
+        if (!now->view_url.empty()) {
+            json.key("view_url");
+            json.string(now->view_url);
+        }
+    }
     json.key("last_report");
     json.json(last_report_json);
     json.close_object();
-    std::string text = json.take();
-    text.insert(text.size() - 1, more_members);
-    return text + "\n";
+    return json.take() + "\n";
 }
 
 }  // namespace rivo::outputs

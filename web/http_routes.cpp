@@ -14,16 +14,24 @@ constexpr const char* kContentSecurity =
 
 std::vector<http::HttpRoute> view_routes(const SnapshotStore& store, const SerialLine& line,
                                          const std::string& version,
-                                         std::function<std::string()> receiver) {
+                                         std::function<std::string()> receiver,
+                                         const LivenessStore* live) {
     const SnapshotStore* s = &store;
     const SerialLine* l = &line;
+    // What the detector says now; none without one (the port's flag alone).
+    const auto now = [live](analysis::Liveness& copy) -> const analysis::Liveness* {
+        if (live == nullptr) return nullptr;
+        copy = live->latest();
+        return &copy;
+    };
     return {
         {"/",
-         [s, l, receiver](const http::HttpRequest& request) {
+         [s, l, receiver, now](const http::HttpRequest& request) {
              http::HttpResponse response;
+             analysis::Liveness copy;
              response.set_body(
                  status_page(*s->latest(), l->connected(), page_scale(request.query_value("scale")),
-                             receiver ? receiver() : std::string()),
+                             receiver ? receiver() : std::string(), now(copy)),
                  "text/html; charset=utf-8");
              response.fields.emplace_back("Content-Security-Policy", kContentSecurity);
              return response;
@@ -52,15 +60,19 @@ std::vector<http::HttpRoute> view_routes(const SnapshotStore& store, const Seria
              return response;
          }},
         {"/status.json",
-         [s, l](const http::HttpRequest&) {
+         [s, l, now, live](const http::HttpRequest&) {
              http::HttpResponse response;
-             response.set_body(status_json(*s->latest(), l->connected()), "application/json");
+             analysis::Liveness copy;
+             response.set_body(status_json(*s->latest(), l->connected(), now(copy),
+                                           live != nullptr ? live->view_url() : std::string()),
+                               "application/json");
              return response;
          }},
         {"/metrics",
-         [s, l, version](const http::HttpRequest&) {
+         [s, l, version, now](const http::HttpRequest&) {
              http::HttpResponse response;
-             response.set_body(metrics_text(*s->latest(), l->connected(), version),
+             analysis::Liveness copy;
+             response.set_body(metrics_text(*s->latest(), l->connected(), version, now(copy)),
                                "text/plain; version=0.0.4; charset=utf-8");
              return response;
          }},

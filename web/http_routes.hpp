@@ -6,6 +6,7 @@
 
 #include "host/serial_line.hpp"
 #include "http/http_route.hpp"
+#include "web/liveness_store.hpp"
 #include "web/web_snapshot.hpp"
 
 namespace rivo::web {
@@ -16,9 +17,12 @@ namespace rivo::web {
 //   /status.json  the last report's values, the report count, the port
 //   /metrics      the Prometheus text format
 //   /values       the page's value list, for its script
-// receiver names the receiver in the page's title (none: "receiver").
+// receiver names the receiver in the page's title (none: "receiver"). With live, every document
+// tells what the detector says now of the receiver and its port (answering, since when, the
+// start, the silence limit), and the status document names the store's view address.
 std::vector<http::HttpRoute> view_routes(const SnapshotStore& store, const SerialLine& line,
                                          const std::string& version,
-                                         std::function<std::string()> receiver = {});
+                                         std::function<std::string()> receiver = {},
+                                         const LivenessStore* live = nullptr);
 
 }  // namespace rivo::web

@@ -173,12 +173,32 @@ std::shared_ptr<const WebSnapshot> SnapshotStore::latest() const {
     return current_;
 }
 
-std::string status_json(const WebSnapshot& s, bool port_open) {
-    return outputs::status_json(s.reports, s.last_report_utc, port_open, s.report_json);
+std::string status_json(const WebSnapshot& s, bool port_open, const analysis::Liveness* live,
+                        const std::string& view_url) {
+    if (live == nullptr)
+        return outputs::status_json(s.reports, s.last_report_utc, port_open, s.report_json);
+    const outputs::StatusNow now{*live, view_url};
+    return outputs::status_json(s.reports, s.last_report_utc, live->port_open, s.report_json,
+                                &now);
 }
 
-std::string metrics_text(const WebSnapshot& s, bool port_open, const std::string& version) {
+std::string metrics_text(const WebSnapshot& s, bool port_open, const std::string& version,
+                         const analysis::Liveness* live) {
     std::string m = s.report_metrics;
+    if (live != nullptr) {
+        port_open = live->port_open;
+        add_gauge(m, "rivo_receiver_answering",
+                  "Whether the receiver answers (1): a whole status report within the silence "
+                  "limit; 0 before the first report since start.",
+                  live->answering ? 1 : 0);
+        add_gauge(m, "rivo_silence_limit_seconds",
+                  "How long without a whole status report makes the receiver silent, seconds.",
+                  live->silence_limit_s);
+        if (!std::isnan(live->started_utc_s))
+            add_gauge(m, "rivo_start_time_seconds",
+                      "Host time the monitor started, seconds since 1970 UTC.",
+                      live->started_utc_s);
+    }
     if (!s.last_report_utc.empty()) {
         add_gauge(m, "rivo_last_report_timestamp_seconds",
                   "Host time of the last status report, seconds since 1970 UTC.",
@@ -206,6 +226,29 @@ std::string metrics_text(const WebSnapshot& s, bool port_open, const std::string
     add_metric(m, "rivo_build_info", "gauge", "The monitor's build; always 1.",
                "rivo_build_info{version=\"" + label + "\"} 1");
     return m;
+}
+
+std::string banner_text(const analysis::Liveness& live) {
+    std::string text;
+    if (!live.answering) {
+        const bool never = std::isnan(live.last_whole_report_utc_s);
+        if (never && !std::isnan(live.started_utc_s)) {
+            text = "Receiver not answering yet: no whole status report since the start at " +
+                   page_time(live.started_utc_s) + ".";
+        } else if (!never) {
+            text = "Receiver silent since " + page_time(live.silent_since_utc_s) +
+                   ": no whole status report within " + number_text(live.silence_limit_s) +
+                   " s.";
+        }
+    }
+    if (!live.port_open) {
+        if (!text.empty()) text += ' ';
+        text += "Serial port gone";
+        if (!std::isnan(live.port_closed_since_utc_s))
+            text += " since " + page_time(live.port_closed_since_utc_s);
+        text += ": the device is not there.";
+    }
+    return text;
 }
 
 std::string values_html(const WebSnapshot& s, bool port_open) {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "analysis/liveness.hpp"
 #include "context/report.hpp"
 #include "host/screen.hpp"
 
@@ -46,10 +47,17 @@ class SnapshotStore {
     std::shared_ptr<const WebSnapshot> current_;
 };
 
-// The served documents: a snapshot and what is true now of the serial port (the only live
-// value, read at request time from a flag any thread may read).
-std::string status_json(const WebSnapshot& snapshot, bool port_open);
-std::string metrics_text(const WebSnapshot& snapshot, bool port_open, const std::string& version);
+// The served documents: a snapshot and what is true now of the serial port (read at request
+// time from a flag any thread may read), or, given live, of the receiver and its port as the
+// detector last said (the port's flag is then not read).
+std::string status_json(const WebSnapshot& snapshot, bool port_open,
+                        const analysis::Liveness* live = nullptr,
+                        const std::string& view_url = "");
+std::string metrics_text(const WebSnapshot& snapshot, bool port_open, const std::string& version,
+                         const analysis::Liveness* live = nullptr);
 std::string values_html(const WebSnapshot& snapshot, bool port_open);
+// The page's warning: the receiver not answering (since when) and the port gone (since
+// when), one sentence each; empty while both are well.
+std::string banner_text(const analysis::Liveness& live);
 
 }  // namespace rivo::web

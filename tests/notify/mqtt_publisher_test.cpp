@@ -57,12 +57,16 @@ bool eventually(const std::function<bool()>& condition, double timeout_s = kWait
 
 struct Publisher {
     explicit Publisher(MqttSettings settings)
-        : publisher(
-              std::move(settings), [] { return true; }, errors) {}
+        : publisher(std::move(settings), errors) {}
     std::ostringstream errors;
     Screen screen;
     MqttPublisher publisher;
     void publish(const StatusReport& r) { publisher.publish(r, screen); }
+    // What the detector says, then a pass of the main loop.
+    void live(const analysis::Liveness& now) {
+        publisher.on_liveness(now);
+        publisher.on_pass(State{});
+    }
     // What the client said so far (it is written at the next report or event).
     std::string said() {
         publisher.on_event(event("note_flush", 0));
@@ -86,17 +90,29 @@ TEST(MqttPublisher, RetainsStateDiscoveryAndAvailabilityAndSendsEvents) {
     // A reply without a whole status screen is no state: the retained one stays.
     p.publish(report(2, 0, 1006, false));
     p.publish(report(3, 2, 1012));
+    analysis::Liveness live;
+    live.started_utc_s = 990;
+    live.answering = true;
+    live.last_whole_report_utc_s = 1018;
+    live.holdover_s = 6;
+    live.silence_limit_s = 60;
+    live.update_interval_s = 12;
+    p.publisher.on_liveness(live);
     p.publish(report(4, 2, 1018));
     ASSERT_TRUE(broker.wait_retained("rivo/lab/state", R"("reports":4,)", kWait_s));
     const std::string state = *broker.retained("rivo/lab/state");
-    // The /status.json document, with the holdover since the first report not locked.
+    // The /status.json document, with what the detector says now.
     EXPECT_EQ(state.rfind(R"({"reports":4,"last_report_utc":"1970-01-01T00:16:58.000Z",)"
-                          R"("port_open":true,"last_report":{"host_time_utc":)",
+                          R"("port_open":true,"receiver_answering":true,"silent_since_utc":null,)"
+                          R"("port_closed_since_utc":null,"started_utc":"1970-01-01T00:16:30.000Z",)"
+                          R"("holdover_s":6,"silence_limit_s":60,"update_interval_s":12,)"
+                          R"("last_report":{"host_time_utc":)",
                           0),
               0u)
         << state;
     EXPECT_NE(state.find(R"("lock_code":2,"lock_word":"HOLD",)"), std::string::npos) << state;
-    EXPECT_EQ(state.substr(state.size() - 17), R"(},"holdover_s":6})");
+    EXPECT_EQ(state.back(), '}');
+    EXPECT_TRUE(broker.wait_retained("rivo/lab/receiver_availability", "online", kWait_s));
 
     p.publisher.on_event(event("lock_lost", 3));
     ASSERT_TRUE(events.wait_for(R"("event":"lock_lost")", kWait_s));
@@ -110,6 +126,70 @@ TEST(MqttPublisher, RetainsStateDiscoveryAndAvailabilityAndSendsEvents) {
 
     p.publisher.stop(2);
     EXPECT_TRUE(broker.wait_retained("rivo/lab/availability", "offline", kWait_s));
+}
+
+// The state follows what the detector says between reports too: a silence, a port gone and
+// back, each sent at the next pass, the receiver's availability before the state.
+TEST(MqttPublisher, EveryChangeOfAnsweringOrThePortIsSentAtTheNextPassWithoutAReport) {
+    MqttBroker broker;
+    broker.start();
+    MqttSubscription seen(broker.port(), "rivo/lab/+");
+    MqttSettings settings = settings_for(broker);
+    settings.view_url = "http://rack:9100/";
+    Publisher p(settings);
+    analysis::Liveness live;
+    live.started_utc_s = 1000;
+    live.silent_since_utc_s = 1000;
+    live.silence_limit_s = 60;
+    p.publisher.on_liveness(live);
+    p.publisher.start("lab");
+    // From the start: not answering yet, no report, where the view is.
+    p.publisher.on_pass(State{});
+    ASSERT_TRUE(broker.wait_retained("rivo/lab/state", R"("receiver_answering":false,)", kWait_s));
+    EXPECT_NE(broker.retained("rivo/lab/state")->find(R"("view_url":"http://rack:9100/","last_report":null})"),
+              std::string::npos)
+        << *broker.retained("rivo/lab/state");
+    ASSERT_TRUE(broker.wait_retained("rivo/lab/receiver_availability", "offline", kWait_s));
+
+    live.answering = true;
+    live.silent_since_utc_s = analysis::Liveness::kNever;
+    live.last_whole_report_utc_s = 1006;
+    p.publisher.on_liveness(live);
+    p.publish(report(1, 4, 1006));  // the report that made the change: one state
+    ASSERT_TRUE(broker.wait_retained("rivo/lab/receiver_availability", "online", kWait_s));
+    p.publisher.on_pass(State{});
+
+    live.answering = false;
+    live.silent_since_utc_s = 1006;
+    p.live(live);
+    ASSERT_TRUE(broker.wait_retained("rivo/lab/state", R"("silent_since_utc":"1970-01-01T00:16:46.000Z",)", kWait_s));
+    live.port_open = false;
+    live.port_closed_since_utc_s = 1100;
+    p.live(live);
+    ASSERT_TRUE(broker.wait_retained("rivo/lab/state", R"("port_open":false,)", kWait_s));
+    live.holdover_s = 30;  // no fact changed: nothing is sent until a report
+    p.live(live);
+    p.publisher.on_event(event("marker", 0));  // after all the above, on the same connection
+    ASSERT_TRUE(seen.wait_for(R"("event":"marker")", kWait_s));
+
+    const std::vector<std::string> lines = seen.lines();
+    std::vector<std::string> kinds;
+    for (const std::string& line : lines) {
+        if (line.rfind("rivo/lab/receiver_availability ", 0) == 0) kinds.push_back(line.substr(9));
+        if (line.rfind("rivo/lab/state ", 0) == 0)
+            kinds.push_back(line.find(R"("port_open":false)") != std::string::npos ? "state port gone"
+                            : line.find(R"("receiver_answering":true)") != std::string::npos
+                                ? "state answering"
+                                : "state silent");
+        // A state sent as the connection came up may come twice: once is what counts.
+        if (kinds.size() > 1 && kinds.back() == kinds[kinds.size() - 2]) kinds.pop_back();
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{
+                         "receiver_availability offline", "state silent",
+                         "receiver_availability online", "state answering",
+                         "receiver_availability offline", "state silent", "state port gone"}))
+        << ::testing::PrintToString(lines);
+    p.publisher.stop(2);
 }
 
 TEST(MqttPublisher, ABrokerDownAtStartOrGoneAndBackGetsAvailabilityDiscoveryAndStateAgain) {
@@ -200,7 +280,7 @@ TEST(MqttPublisher, ACaFileThatCannotBeReadIsRefusedBeforeAnythingStarts) {
     settings.cafile = "/nonexistent/ca.pem";
     std::ostringstream errors;
     EXPECT_THROW(MqttPublisher(
-                     settings, [] { return true; }, errors),
+                     settings, errors),
                  std::runtime_error);
 }
 
