@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,72 @@ TEST(EventDetector, AStepOfTheHostClockIsNoSilence) {
     EXPECT_EQ(got.names(), std::vector<std::string>{});
     detector.watch(true, 4701, 82);
     EXPECT_EQ(got.names(), std::vector<std::string>{"receiver_silent"});
+}
+
+// What the detector says is true at each moment: not answering yet from the start, answering
+// from the first whole report, silent once the limit passed (since the last report), the
+// port gone and back with its time, and the holdover as the log's past left it.
+TEST(EventDetector, LivenessSaysAnsweringThePortAndSinceWhenAtEveryMoment) {
+    Collected got;
+    EventDetector detector({.silent_after_s = 60}, got);
+    detector.recall(report(900, kLocked));
+    detector.recall(report(906, kHold));  // a holdover under way when the monitor stopped
+    detector.started(1000, "0.1.0", "");
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        bool answering;
+        double silent_since, port_closed_since;
+        bool port_open;
+        double holdover_s;
+    } moments[] = {
+        {"started", [] {}, false, 1000, NAN, true, 0},
+        {"no report yet past the limit", [&] { detector.watch(true, 1070); }, false, 1000, NAN,
+         true, 0},
+        {"the first whole report: the holdover from the log goes on",
+         [&] { detector.add_report(report(1072, kHold), 1); }, true, NAN, NAN, true, 166},
+        {"within the limit", [&] { detector.watch(true, 1131); }, true, NAN, NAN, true, 166},
+        {"past it: silent since the report", [&] { detector.watch(true, 1132); }, false, 1072,
+         NAN, true, 166},
+        {"the port gone", [&] { detector.watch(false, 1140); }, false, 1072, 1140, false, 166},
+        {"back, and locked", [&] {
+             detector.watch(true, 1150);
+             detector.add_report(report(1152, kLocked), 2);
+         }, true, NAN, NAN, true, 0},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.what);
+        m.step();
+        const Liveness now = detector.liveness();
+        EXPECT_EQ(now.started_utc_s, 1000);
+        EXPECT_EQ(now.answering, m.answering);
+        EXPECT_EQ(now.port_open, m.port_open);
+        // NaN (none) only where none is expected.
+        const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        EXPECT_PRED2(same, now.silent_since_utc_s, m.silent_since);
+        EXPECT_PRED2(same, now.port_closed_since_utc_s, m.port_closed_since);
+        EXPECT_EQ(now.holdover_s, m.holdover_s);
+        EXPECT_EQ(now.silence_limit_s, 60);
+    }
+}
+
+// The event that ends a silence carries the figures of the report that ends it: here the lock
+// came back during the silence, so no holdover, not the one the silence began in.
+TEST(EventDetector, AnsweringAgainCarriesTheFiguresOfItsOwnReport) {
+    Collected got;
+    EventDetector detector({.silent_after_s = 60}, got);
+    detector.add_report(report(100, kLocked), 1);
+    detector.add_report(report(106, kHold, 5, 1000, 3), 2);
+    detector.add_report(report(112, kHold, 5, 1000, 3), 3);
+    detector.watch(true, 200);
+    detector.add_report(report(300, kLocked, 7, 1005, 9), 4);
+    ASSERT_EQ(got.names(), (std::vector<std::string>{"lock_lost", "receiver_silent",
+                                                     "receiver_answering", "lock_regained"}));
+    EXPECT_EQ(got.figure(1, "holdover_s"), "6");
+    EXPECT_EQ(got.figure(2, "holdover_s"), "0");
+    EXPECT_EQ(got.figure(2, "lock_state"), "LOCKED");
+    EXPECT_EQ(got.figure(2, "tracked"), "9");
+    EXPECT_EQ(got.figure(3, "holdover_s"), "194");
 }
 
 TEST(EventDetector, ThePortGoneAndBackAreEventsOnce) {

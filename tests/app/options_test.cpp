@@ -114,6 +114,28 @@ TEST(MonitorOptions, MqttTakesTheBrokerAndItsCompanionOptions) {
     EXPECT_EQ(parsed.options.mqtt_password_file, "pw");
     EXPECT_EQ(parsed.options.mqtt_cafile, "ca.pem");
     EXPECT_FALSE(parse_monitor_options({}).options.mqtt);
+    // The broker once, never its user.
+    EXPECT_EQ(options_summary(parsed.options), "mqtt ::1");
+}
+
+// Where people reach the view: as given, or the --http address at the port it is bound to; a
+// wildcard address names the machine, which a loopback or a named host does not need.
+TEST(MonitorOptions, TheViewsAddressIsTheOneGivenOrTheHttpOnes) {
+    const auto url_of = [](std::vector<std::string> args, int port) {
+        const MonitorCommandLine parsed = parse_monitor_options(args);
+        EXPECT_TRUE(parsed.run) << parsed.error;
+        return view_url(parsed.options, port);
+    };
+    EXPECT_EQ(url_of({"--mqtt", "h"}, 0), "");
+    EXPECT_EQ(url_of({"--http", "127.0.0.1:0"}, 41234), "http://127.0.0.1:41234/");
+    EXPECT_EQ(url_of({"--http", "[::1]:9100"}, 9100), "http://[::1]:9100/");
+    EXPECT_EQ(url_of({"--http", "rack:9100", "--view-url", "https://gps.example/"}, 9100),
+              "https://gps.example/");
+    EXPECT_EQ(url_of({"--mqtt", "h", "--view-url", "http://rack:9100/"}, 0), "http://rack:9100/");
+    const std::string wildcard = url_of({"--http", "9100"}, 9100);
+    EXPECT_EQ(wildcard.rfind("http://", 0), 0u);
+    EXPECT_EQ(wildcard.find("0.0.0.0"), std::string::npos) << wildcard;
+    EXPECT_EQ(wildcard.substr(wildcard.size() - 6), ":9100/");
 }
 
 TEST(MonitorOptions, BadCommandLinesSayWhatIsWrongOnOneLineWithStatusTwo) {
@@ -166,6 +188,12 @@ TEST(MonitorOptions, BadCommandLinesSayWhatIsWrongOnOneLineWithStatusTwo) {
         {{"--mqtt-cafile", "ca.pem"}, "--mqtt-cafile sets how MQTT is used: give --mqtt too"},
         {{"--mqtt-password-file", "p"}, "--mqtt-password-file sets how MQTT is used"},
         {{"--mqtt", "h", "--mqtt-password-file", "p"}, "needs a user: give --mqtt USER@HOST"},
+        {{"--mqtt", "h", "--view-url", "rack:9100"}, "give an http:// or https:// address"},
+        {{"--mqtt", "h", "--view-url", "http://"}, "give an http:// or https:// address"},
+        {{"--mqtt", "h", "--view-url", "http://a b/"}, "invalid argument 'http://a b/'"},
+        {{"--mqtt", "h", "--view-url", "http://a\"b/"}, "without spaces or quotes"},
+        {{"--mqtt", "h", "--view-url", "http://" + std::string(510, 'a')}, "at most 512"},
+        {{"--view-url", "http://rack/"}, "--view-url names the HTTP view for MQTT and "},
         {{"--events="}, "--events needs a file name"},
         {{"--on-event", ""}, "--on-event needs a command's path"},
         {{"--notify-after", "-1"}, "invalid argument '-1' for '--notify-after': give seconds"},

@@ -43,6 +43,40 @@ TEST(MonitorMqtt, LogsInWithThePasswordFilesFirstLine) {
     fs::remove(file);
 }
 
+// What the broker holds at each moment of a receiver that answers late, falls silent, comes
+// back, loses its port and gets it back: the state and the receiver's availability follow at
+// once, without waiting for a report.
+TEST(MonitorMqtt, TheStateAndTheReceiversAvailabilityFollowSilenceAndThePort) {
+    testing::MqttBroker broker;
+    broker.start();
+    MonitorOptions options = mqtt_options(broker.port(), "");
+    options.view_url = "http://rack:9100/";
+    MonitorHarness h(12 * 3600.0, options);
+    h.write_settings("/dev/ttyUSB0", "9600", 12, 0.05);
+    testing::SimLink link(h.serial, h.clock, sim::ReceiverConfig{});
+    link.schedule({sim::FaultKind::silence, 60, 150});
+    link.schedule({sim::FaultKind::hang_up, 270, 40});
+    const auto holds = [&](const char* state_says, const char* receiver) {
+        EXPECT_TRUE(broker.wait_retained("rivo/lab/state", state_says, 10))
+            << "at " << h.clock.now() << " s: " << broker.retained("rivo/lab/state").value_or("");
+        EXPECT_TRUE(broker.wait_retained("rivo/lab/receiver_availability", receiver, 10))
+            << "at " << h.clock.now() << " s";
+    };
+    h.at(5, [&] { holds(R"("receiver_answering":false,)", "offline"); });
+    h.at(50, [&] {
+        holds(R"("receiver_answering":true,)", "online");
+        const std::string state = broker.retained("rivo/lab/state").value_or("");
+        EXPECT_NE(state.find(R"("view_url":"http://rack:9100/")"), std::string::npos) << state;
+    });
+    // No report comes while the receiver is silent: this state was sent without one.
+    h.at(130, [&] { holds(R"("receiver_answering":false,)", "offline"); });
+    h.at(260, [&] { holds(R"("receiver_answering":true,)", "online"); });
+    h.at(280, [&] { holds(R"("port_open":false,)", "offline"); });
+    h.at(360, [&] { holds(R"("port_open":true,"receiver_answering":true,)", "online"); });
+    ASSERT_EQ(h.run_until(370), MonitorHarness::kStopped) << h.errors.str();
+    EXPECT_TRUE(h.outputs.stop_within(5));
+}
+
 TEST(MonitorMqtt, AFileThatCannotBeReadEndsTheStartWithItsName) {
     MonitorOptions no_password = mqtt_options(1883, "rivo");
     no_password.mqtt_password_file = "/nonexistent/password";

@@ -54,6 +54,7 @@ struct OutputCase {
     // the thresholds: the event detector and every way out of it.
     bool events = false;
     bool mqtt = false;  // publishes to a broker on loopback
+    bool view_url = false;  // --view-url, which the state and the discovery name
 };
 
 // A data log from an earlier run: a day of locked reports, a report every 6 s.
@@ -92,6 +93,7 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
          true, 2},
         {"--mqtt", false, false, false, false, false, 30, false, true},
         {"every output option and --mqtt", true, true, true, true, false, 30, true, true},
+        {"--mqtt --http --view-url", false, false, false, true, false, 30, false, true, true},
     };
     testing::MqttBroker broker;
     broker.start();
@@ -117,8 +119,10 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
         }
         if (c.mqtt) {
             options.mqtt = notify::MqttTarget{"", "127.0.0.1", broker.port()};
-            options.mqtt_topic = std::string("rivo-test/") + (c.http ? "all" : "mqtt");
+            options.mqtt_topic = std::string("rivo-test/") +
+                                 (c.view_url ? "view" : c.http ? "all" : "mqtt");
         }
+        if (c.view_url) options.view_url = "http://rack.example:9100/";
         MonitorHarness watched(12 * 3600.0, options);
         run_against_the_model(watched);
 
@@ -144,6 +148,11 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
             // its client may have connected: the state it holds then goes at the connection).
             EXPECT_TRUE(broker.wait_retained(*options.mqtt_topic + "/state",
                                              "\"last_report\":{\"host_time_utc\"", 10));
+            if (c.view_url) {
+                EXPECT_TRUE(broker.wait_retained(*options.mqtt_topic + "/state",
+                                                 "\"view_url\":\"http://rack.example:9100/\"",
+                                                 10));
+            }
         }
         EXPECT_EQ(watched.outputs.serving(), c.http);
         EXPECT_EQ(watched.outputs.holds_history(), c.http);  // no history without the view

@@ -81,6 +81,57 @@ TEST(StatusJson, SaysSoBeforeTheFirstReport) {
         "{\"reports\":0,\"last_report_utc\":null,\"port_open\":false,\"last_report\":null}\n");
 }
 
+// Before any report the documents already say what the detector says: not answering yet,
+// since the start, the port as it is, the limit; and then the receiver silent and the port gone.
+TEST(StatusNow, EveryDocumentTellsAnsweringThePortAndSinceWhenFromTheStart) {
+    analysis::Liveness live;
+    live.started_utc_s = 1797827400;
+    live.silent_since_utc_s = 1797827400;
+    live.silence_limit_s = 60;
+    live.update_interval_s = 12;
+    const WebSnapshot none = SnapshotStore::empty_snapshot();
+    EXPECT_EQ(status_json(none, true, &live, "http://rack:9100/"),
+              R"({"reports":0,"last_report_utc":null,"port_open":true,"receiver_answering":false,)"
+              R"("silent_since_utc":"2026-12-21T04:30:00.000Z","port_closed_since_utc":null,)"
+              R"("started_utc":"2026-12-21T04:30:00.000Z","holdover_s":0,"silence_limit_s":60,)"
+              R"("update_interval_s":12,"view_url":"http://rack:9100/","last_report":null})"
+              "\n");
+    const std::string metrics = metrics_text(none, true, "0.1.0", &live);
+    for (const char* sample : {"\nrivo_receiver_answering 0\n", "\nrivo_port_open 1\n",
+                               "\nrivo_start_time_seconds 1797827400\n",
+                               "\nrivo_silence_limit_seconds 60\n"})
+        EXPECT_THAT(metrics, HasSubstr(sample));
+    EXPECT_THAT(metrics, Not(HasSubstr("rivo_last_report_timestamp_seconds")));
+    EXPECT_EQ(banner_text(live), "Receiver not answering yet: no whole status report since the "
+                                   "start at 2026-12-21 04:30:00 UTC.");
+
+    // The port's flag is not read: the detector's word is the one every channel gives.
+    live.answering = false;
+    live.last_whole_report_utc_s = 1797827407.25;
+    live.silent_since_utc_s = 1797827407.25;
+    live.port_open = false;
+    live.port_closed_since_utc_s = 1797827500;
+    const auto snapshot = make_web_snapshot(locked_report(), Screen{});
+    EXPECT_THAT(status_json(*snapshot, true, &live),
+                HasSubstr(R"("port_open":false,"receiver_answering":false,)"
+                          R"("silent_since_utc":"2026-12-21T04:30:07.250Z",)"
+                          R"("port_closed_since_utc":"2026-12-21T04:31:40.000Z",)"));
+    EXPECT_THAT(metrics_text(*snapshot, true, "0.1.0", &live),
+                HasSubstr("\nrivo_port_open 0\n"));
+    EXPECT_EQ(banner_text(live),
+              "Receiver silent since 2026-12-21 04:30:07 UTC: no whole status report within 60 s. "
+              "Serial port gone since 2026-12-21 04:31:40 UTC: the device is not there.");
+    const std::string page = status_page(*snapshot, true, 0, "lab", &live);
+    EXPECT_THAT(page, HasSubstr("<p id=\"banner\" role=\"alert\">Receiver silent since "));
+
+    live.answering = true;
+    live.port_open = true;
+    EXPECT_EQ(banner_text(live), "");
+    EXPECT_THAT(status_page(*snapshot, true, 0, "lab", &live), Not(HasSubstr("id=\"banner\"")));
+    EXPECT_THAT(metrics_text(*snapshot, true, "0.1.0", &live),
+                HasSubstr("\nrivo_receiver_answering 1\n"));
+}
+
 TEST(Metrics, NameEveryValueInBaseUnitsWithHelpAndType) {
     const auto snapshot = make_web_snapshot(locked_report(), Screen{});
     const std::string text = metrics_text(*snapshot, true, "0.1.0");
