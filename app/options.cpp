@@ -320,8 +320,9 @@ MonitorCommandLine parse_monitor_options(const std::vector<std::string>& args) {
     }
     if (!o.view_url.empty() && !o.mqtt && !o.http) {
         result.exit_status = kUsageStatus;
-        result.error = "--view-url names the HTTP view for MQTT and /status.json: give --mqtt or "
-                       "--http too (see --help)";
+        result.error =
+            "--view-url names the HTTP view for MQTT and /status.json: give --mqtt or "
+            "--http too (see --help)";
         return result;
     }
     if (o.mqtt && o.mqtt->user.empty() && !o.mqtt_password_file.empty()) {

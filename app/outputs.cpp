@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "outputs/events_file_reader.hpp"
 #include "outputs/reopen_signal.hpp"
 #include "web/event_routes.hpp"
 #include "web/history_routes.hpp"
@@ -81,7 +82,7 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
         if (event_store_) {
             // The past's events, from the same rows the history reads in, before the loader
             // starts; they are put before the live ones once all are read.
-            if (history_loader_) {
+            if (history_loader_ && !past_from_events_file_) {
                 past_detector_ =
                     std::make_unique<analysis::EventDetector>(event_rules(), past_events_);
                 history_loader_->also_read(
@@ -183,6 +184,14 @@ void MonitorOutputs::make_events(std::ostream& errors,
     if (options_.http) {
         event_store_ = std::make_unique<web::EventStore>(options_.history_days * 86400.0);
         event_store_->name_receiver(receiver_name(options_, options_.port.value_or("")));
+        // The events file holds every kind of event the past runs told, the monitor's own
+        // start and stop, silences and the port among them: the list starts from it when there
+        // is one (before this run appends to it), and from the data log's rows otherwise.
+        if (!options_.events_path.empty() && options_.events_path != "-") {
+            event_store_->add_past(outputs::read_events_file(
+                options_.events_path, clock_.utc_s() - options_.history_days * 86400.0));
+            past_from_events_file_ = true;
+        }
         events_->router().add_immediate(*event_store_);
     }
     if (!options_.on_event.empty()) {

@@ -87,6 +87,7 @@ class MonitorOutputs {
     // The web view's list of events, and the detector that rebuilds the past's from the log.
     std::unique_ptr<web::EventStore> event_store_;
     std::unique_ptr<analysis::EventDetector> past_detector_;
+    bool past_from_events_file_ = false;  // the past's events came from --events FILE
     struct PastEvents : analysis::EventListener {
         void on_event(const analysis::Event& event) override { events.push_back(event); }
         std::vector<analysis::Event> events;

@@ -108,7 +108,8 @@ std::vector<MqttMessage> discovery_messages(const MqttTopics& topics, const std:
         // its connection up): the values go unavailable rather than stay for ever.
         if (!entity.monitor_only && settings.silence_limit_s > 0) {
             json.key("expire_after");
-            json.whole(static_cast<long long>(std::ceil(std::min(3 * settings.silence_limit_s, 1e9))));
+            json.whole(
+                static_cast<long long>(std::ceil(std::min(3 * settings.silence_limit_s, 1e9))));
         }
         if (entity.unit != nullptr) member(json, "unit_of_measurement", entity.unit);
         if (entity.device_class != nullptr) member(json, "device_class", entity.device_class);

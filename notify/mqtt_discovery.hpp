@@ -16,8 +16,8 @@ struct MqttTopics {
 
 // What the device and the entities say besides the topics.
 struct DiscoverySettings {
-    std::string version;       // the monitor's, for the device's software
-    std::string view_url;      // the device's configuration_url; empty: none
+    std::string version;         // the monitor's, for the device's software
+    std::string view_url;        // the device's configuration_url; empty: none
     double silence_limit_s = 0;  // the values expire after three of it; 0: they do not
 };
 

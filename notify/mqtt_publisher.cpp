@@ -112,8 +112,8 @@ void MqttPublisher::send_state() {
     sent_ = live_;
     // The document as /status.json serves it, without the line feed that ends a served file.
     const outputs::StatusNow now{live_, settings_.view_url};
-    std::string document = outputs::status_json(reports_, last_report_utc_, live_.port_open,
-                                                last_report_json_, &now);
+    std::string document =
+        outputs::status_json(reports_, last_report_utc_, live_.port_open, last_report_json_, &now);
     if (!document.empty() && document.back() == '\n') document.pop_back();
     MqttMessage state{topics_.state, std::move(document), 0, true};
     MqttMessage receiver{topics_.receiver_availability,

@@ -34,11 +34,11 @@ std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale,
     // Its style and script (status.js: polls the status, and on a new report loads the new
     // picture beside the old one and swaps it in once complete, so it never flickers or shows
     // half an image) are inlined, so the page is one answer that needs nothing else.
-    page +=
-        "<style>\n" + std::string(page_file("status.css")) + "</style>\n</head>\n<body>\n";
+    page += "<style>\n" + std::string(page_file("status.css")) + "</style>\n</head>\n<body>\n";
     const std::string banner = live != nullptr ? banner_text(*live) : std::string();
     // The script makes the banner when the page has none and the receiver goes quiet.
-    if (!banner.empty()) page += "<p id=\"banner\" role=\"alert\">" + html_escape(banner) + "</p>\n";
+    if (!banner.empty())
+        page += "<p id=\"banner\" role=\"alert\">" + html_escape(banner) + "</p>\n";
     page += "<main>\n";
     page += "<img id=\"picture\" alt=\"the monitor's picture\" width=\"" +
             std::to_string(kScreenWidth * shown_scale) + "\" height=\"" +

@@ -16,8 +16,7 @@ namespace rivo::web {
 // above the picture says when the receiver is not answering or the port is gone, and since
 // when; the script keeps it true.
 std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale,
-                        const std::string& receiver = "",
-                        const analysis::Liveness* live = nullptr);
+                        const std::string& receiver = "", const analysis::Liveness* live = nullptr);
 
 // The page's scale from its "scale" query value: 1-8, or 0 (fit) for anything else.
 int page_scale(const std::string& query_value);

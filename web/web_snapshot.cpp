@@ -178,8 +178,7 @@ std::string status_json(const WebSnapshot& s, bool port_open, const analysis::Li
     if (live == nullptr)
         return outputs::status_json(s.reports, s.last_report_utc, port_open, s.report_json);
     const outputs::StatusNow now{*live, view_url};
-    return outputs::status_json(s.reports, s.last_report_utc, live->port_open, s.report_json,
-                                &now);
+    return outputs::status_json(s.reports, s.last_report_utc, live->port_open, s.report_json, &now);
 }
 
 std::string metrics_text(const WebSnapshot& s, bool port_open, const std::string& version,
@@ -237,8 +236,7 @@ std::string banner_text(const analysis::Liveness& live) {
                    page_time(live.started_utc_s) + ".";
         } else if (!never) {
             text = "Receiver silent since " + page_time(live.silent_since_utc_s) +
-                   ": no whole status report within " + number_text(live.silence_limit_s) +
-                   " s.";
+                   ": no whole status report within " + number_text(live.silence_limit_s) + " s.";
         }
     }
     if (!live.port_open) {

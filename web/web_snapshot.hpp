@@ -51,8 +51,7 @@ class SnapshotStore {
 // time from a flag any thread may read), or, given live, of the receiver and its port as the
 // detector last said (the port's flag is then not read).
 std::string status_json(const WebSnapshot& snapshot, bool port_open,
-                        const analysis::Liveness* live = nullptr,
-                        const std::string& view_url = "");
+                        const analysis::Liveness* live = nullptr, const std::string& view_url = "");
 std::string metrics_text(const WebSnapshot& snapshot, bool port_open, const std::string& version,
                          const analysis::Liveness* live = nullptr);
 std::string values_html(const WebSnapshot& snapshot, bool port_open);

@@ -168,13 +168,15 @@ TEST(EventDetector, LivenessSaysAnsweringThePortAndSinceWhenAtEveryMoment) {
         {"the first whole report: the holdover from the log goes on",
          [&] { detector.add_report(report(1072, kHold), 1); }, true, NAN, NAN, true, 166},
         {"within the limit", [&] { detector.watch(true, 1131); }, true, NAN, NAN, true, 166},
-        {"past it: silent since the report", [&] { detector.watch(true, 1132); }, false, 1072,
-         NAN, true, 166},
+        {"past it: silent since the report", [&] { detector.watch(true, 1132); }, false, 1072, NAN,
+         true, 166},
         {"the port gone", [&] { detector.watch(false, 1140); }, false, 1072, 1140, false, 166},
-        {"back, and locked", [&] {
+        {"back, and locked",
+         [&] {
              detector.watch(true, 1150);
              detector.add_report(report(1152, kLocked), 2);
-         }, true, NAN, NAN, true, 0},
+         },
+         true, NAN, NAN, true, 0},
     };
     for (const auto& m : moments) {
         SCOPED_TRACE(m.what);
@@ -184,7 +186,9 @@ TEST(EventDetector, LivenessSaysAnsweringThePortAndSinceWhenAtEveryMoment) {
         EXPECT_EQ(now.answering, m.answering);
         EXPECT_EQ(now.port_open, m.port_open);
         // NaN (none) only where none is expected.
-        const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        const auto same = [](double a, double b) {
+            return a == b || (std::isnan(a) && std::isnan(b));
+        };
         EXPECT_PRED2(same, now.silent_since_utc_s, m.silent_since);
         EXPECT_PRED2(same, now.port_closed_since_utc_s, m.port_closed_since);
         EXPECT_EQ(now.holdover_s, m.holdover_s);

@@ -53,7 +53,7 @@ struct OutputCase {
     // --headless (its event lines), --events, --on-event (a fake runner), --notify-after and
     // the thresholds: the event detector and every way out of it.
     bool events = false;
-    bool mqtt = false;  // publishes to a broker on loopback
+    bool mqtt = false;      // publishes to a broker on loopback
     bool view_url = false;  // --view-url, which the state and the discovery name
 };
 
@@ -119,8 +119,9 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
         }
         if (c.mqtt) {
             options.mqtt = notify::MqttTarget{"", "127.0.0.1", broker.port()};
-            options.mqtt_topic = std::string("rivo-test/") +
-                                 (c.view_url ? "view" : c.http ? "all" : "mqtt");
+            options.mqtt_topic = std::string("rivo-test/") + (c.view_url ? "view"
+                                                              : c.http   ? "all"
+                                                                         : "mqtt");
         }
         if (c.view_url) options.view_url = "http://rack.example:9100/";
         MonitorHarness watched(12 * 3600.0, options);
@@ -150,8 +151,7 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
                                              "\"last_report\":{\"host_time_utc\"", 10));
             if (c.view_url) {
                 EXPECT_TRUE(broker.wait_retained(*options.mqtt_topic + "/state",
-                                                 "\"view_url\":\"http://rack.example:9100/\"",
-                                                 10));
+                                                 "\"view_url\":\"http://rack.example:9100/\"", 10));
             }
         }
         EXPECT_EQ(watched.outputs.serving(), c.http);

@@ -56,8 +56,7 @@ bool eventually(const std::function<bool()>& condition, double timeout_s = kWait
 }
 
 struct Publisher {
-    explicit Publisher(MqttSettings settings)
-        : publisher(std::move(settings), errors) {}
+    explicit Publisher(MqttSettings settings) : publisher(std::move(settings), errors) {}
     std::ostringstream errors;
     Screen screen;
     MqttPublisher publisher;
@@ -102,13 +101,14 @@ TEST(MqttPublisher, RetainsStateDiscoveryAndAvailabilityAndSendsEvents) {
     ASSERT_TRUE(broker.wait_retained("rivo/lab/state", R"("reports":4,)", kWait_s));
     const std::string state = *broker.retained("rivo/lab/state");
     // The /status.json document, with what the detector says now.
-    EXPECT_EQ(state.rfind(R"({"reports":4,"last_report_utc":"1970-01-01T00:16:58.000Z",)"
-                          R"("port_open":true,"receiver_answering":true,"silent_since_utc":null,)"
-                          R"("port_closed_since_utc":null,"started_utc":"1970-01-01T00:16:30.000Z",)"
-                          R"("holdover_s":6,"silence_limit_s":60,"update_interval_s":12,)"
-                          R"("last_report":{"host_time_utc":)",
-                          0),
-              0u)
+    EXPECT_EQ(
+        state.rfind(R"({"reports":4,"last_report_utc":"1970-01-01T00:16:58.000Z",)"
+                    R"("port_open":true,"receiver_answering":true,"silent_since_utc":null,)"
+                    R"("port_closed_since_utc":null,"started_utc":"1970-01-01T00:16:30.000Z",)"
+                    R"("holdover_s":6,"silence_limit_s":60,"update_interval_s":12,)"
+                    R"("last_report":{"host_time_utc":)",
+                    0),
+        0u)
         << state;
     EXPECT_NE(state.find(R"("lock_code":2,"lock_word":"HOLD",)"), std::string::npos) << state;
     EXPECT_EQ(state.back(), '}');
@@ -146,7 +146,8 @@ TEST(MqttPublisher, EveryChangeOfAnsweringOrThePortIsSentAtTheNextPassWithoutARe
     // From the start: not answering yet, no report, where the view is.
     p.publisher.on_pass(State{});
     ASSERT_TRUE(broker.wait_retained("rivo/lab/state", R"("receiver_answering":false,)", kWait_s));
-    EXPECT_NE(broker.retained("rivo/lab/state")->find(R"("view_url":"http://rack:9100/","last_report":null})"),
+    EXPECT_NE(broker.retained("rivo/lab/state")
+                  ->find(R"("view_url":"http://rack:9100/","last_report":null})"),
               std::string::npos)
         << *broker.retained("rivo/lab/state");
     ASSERT_TRUE(broker.wait_retained("rivo/lab/receiver_availability", "offline", kWait_s));
@@ -162,7 +163,8 @@ TEST(MqttPublisher, EveryChangeOfAnsweringOrThePortIsSentAtTheNextPassWithoutARe
     live.answering = false;
     live.silent_since_utc_s = 1006;
     p.live(live);
-    ASSERT_TRUE(broker.wait_retained("rivo/lab/state", R"("silent_since_utc":"1970-01-01T00:16:46.000Z",)", kWait_s));
+    ASSERT_TRUE(broker.wait_retained("rivo/lab/state",
+                                     R"("silent_since_utc":"1970-01-01T00:16:46.000Z",)", kWait_s));
     live.port_open = false;
     live.port_closed_since_utc_s = 1100;
     p.live(live);
@@ -177,17 +179,17 @@ TEST(MqttPublisher, EveryChangeOfAnsweringOrThePortIsSentAtTheNextPassWithoutARe
     for (const std::string& line : lines) {
         if (line.rfind("rivo/lab/receiver_availability ", 0) == 0) kinds.push_back(line.substr(9));
         if (line.rfind("rivo/lab/state ", 0) == 0)
-            kinds.push_back(line.find(R"("port_open":false)") != std::string::npos ? "state port gone"
-                            : line.find(R"("receiver_answering":true)") != std::string::npos
-                                ? "state answering"
-                                : "state silent");
+            kinds.push_back(
+                line.find(R"("port_open":false)") != std::string::npos           ? "state port gone"
+                : line.find(R"("receiver_answering":true)") != std::string::npos ? "state answering"
+                                                                                 : "state silent");
         // A state sent as the connection came up may come twice: once is what counts.
         if (kinds.size() > 1 && kinds.back() == kinds[kinds.size() - 2]) kinds.pop_back();
     }
-    EXPECT_EQ(kinds, (std::vector<std::string>{
-                         "receiver_availability offline", "state silent",
-                         "receiver_availability online", "state answering",
-                         "receiver_availability offline", "state silent", "state port gone"}))
+    EXPECT_EQ(kinds, (std::vector<std::string>{"receiver_availability offline", "state silent",
+                                               "receiver_availability online", "state answering",
+                                               "receiver_availability offline", "state silent",
+                                               "state port gone"}))
         << ::testing::PrintToString(lines);
     p.publisher.stop(2);
 }
@@ -279,9 +281,7 @@ TEST(MqttPublisher, ACaFileThatCannotBeReadIsRefusedBeforeAnythingStarts) {
     settings.target.host = "127.0.0.1";
     settings.cafile = "/nonexistent/ca.pem";
     std::ostringstream errors;
-    EXPECT_THROW(MqttPublisher(
-                     settings, errors),
-                 std::runtime_error);
+    EXPECT_THROW(MqttPublisher(settings, errors), std::runtime_error);
 }
 
 }  // namespace

@@ -97,13 +97,14 @@ TEST(StatusNow, EveryDocumentTellsAnsweringThePortAndSinceWhenFromTheStart) {
               R"("update_interval_s":12,"view_url":"http://rack:9100/","last_report":null})"
               "\n");
     const std::string metrics = metrics_text(none, true, "0.1.0", &live);
-    for (const char* sample : {"\nrivo_receiver_answering 0\n", "\nrivo_port_open 1\n",
-                               "\nrivo_start_time_seconds 1797827400\n",
-                               "\nrivo_silence_limit_seconds 60\n"})
+    for (const char* sample :
+         {"\nrivo_receiver_answering 0\n", "\nrivo_port_open 1\n",
+          "\nrivo_start_time_seconds 1797827400\n", "\nrivo_silence_limit_seconds 60\n"})
         EXPECT_THAT(metrics, HasSubstr(sample));
     EXPECT_THAT(metrics, Not(HasSubstr("rivo_last_report_timestamp_seconds")));
-    EXPECT_EQ(banner_text(live), "Receiver not answering yet: no whole status report since the "
-                                   "start at 2026-12-21 04:30:00 UTC.");
+    EXPECT_EQ(banner_text(live),
+              "Receiver not answering yet: no whole status report since the "
+              "start at 2026-12-21 04:30:00 UTC.");
 
     // The port's flag is not read: the detector's word is the one every channel gives.
     live.answering = false;
@@ -116,8 +117,7 @@ TEST(StatusNow, EveryDocumentTellsAnsweringThePortAndSinceWhenFromTheStart) {
                 HasSubstr(R"("port_open":false,"receiver_answering":false,)"
                           R"("silent_since_utc":"2026-12-21T04:30:07.250Z",)"
                           R"("port_closed_since_utc":"2026-12-21T04:31:40.000Z",)"));
-    EXPECT_THAT(metrics_text(*snapshot, true, "0.1.0", &live),
-                HasSubstr("\nrivo_port_open 0\n"));
+    EXPECT_THAT(metrics_text(*snapshot, true, "0.1.0", &live), HasSubstr("\nrivo_port_open 0\n"));
     EXPECT_EQ(banner_text(live),
               "Receiver silent since 2026-12-21 04:30:07 UTC: no whole status report within 60 s. "
               "Serial port gone since 2026-12-21 04:31:40 UTC: the device is not there.");
