@@ -1,6 +1,7 @@
 #include "app/options.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace rivo {
 namespace {
@@ -132,10 +133,11 @@ TEST(MonitorOptions, TheViewsAddressIsTheOneGivenOrTheHttpOnes) {
     EXPECT_EQ(url_of({"--http", "rack:9100", "--view-url", "https://gps.example/"}, 9100),
               "https://gps.example/");
     EXPECT_EQ(url_of({"--mqtt", "h", "--view-url", "http://rack:9100/"}, 0), "http://rack:9100/");
-    const std::string wildcard = url_of({"--http", "9100"}, 9100);
-    EXPECT_EQ(wildcard.rfind("http://", 0), 0u);
-    EXPECT_EQ(wildcard.find("0.0.0.0"), std::string::npos) << wildcard;
-    EXPECT_EQ(wildcard.substr(wildcard.size() - 6), ":9100/");
+    EXPECT_EQ(url_of({"--http", "9100"}, 9100), "http://127.0.0.1:9100/");
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    for (const char* every : {"0.0.0.0:9100", "[::]:9100"})
+        EXPECT_EQ(url_of({"--http", every}, 9100), "http://" + std::string(host) + ":9100/");
 }
 
 TEST(MonitorOptions, BadCommandLinesSayWhatIsWrongOnOneLineWithStatusTwo) {
