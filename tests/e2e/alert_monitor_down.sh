@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the shipped rules and the guide's Alertmanager route tell when things stop, with a real
 # Prometheus and Alertmanager and a webhook on loopback (the rules' waits made short:
-# RivoMonitorDown 3 s, the receiver's 5 s; the monitor's silence limit 5 s). One receiver,
+# RivoMonitorDown 3 s, the receiver's 5 s; the monitor's silence limit 9 s, above the 6 s
+# between status reports). One receiver,
 # rivo-sim's holdover scenario joined 100 s before the sky is lost, mute for its first 30 s:
 #   1. the receiver never answers from the monitor's start: ReceiverSilent fires; it answers:
 #      ReceiverSilent resolves;
@@ -48,7 +49,7 @@ promtool check rules "$out/rivo-alerts.yml" >/dev/null || fail "the rendered rul
 view_port=$(free_port)
 start_sim --scenario holdover --start-at 800 --fault silence@0:30
 write_settings 12
-monitor_args=(--http "127.0.0.1:$view_port" --silent-after 5 --name roof)
+monitor_args=(--http "127.0.0.1:$view_port" --silent-after 9 --name roof)
 start_headless "${monitor_args[@]}"
 wait_view
 start_prometheus "$out/rivo-alerts.yml" "127.0.0.1:$alert_port"
