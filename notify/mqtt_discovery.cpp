@@ -27,20 +27,24 @@ struct Entity {
     bool monitor_only = false;
 };
 
-// The state topic carries the status document: the report's values under last_report, the
-// holdover beside it.
+// The state topic carries the status document: the report's values under last_report (null
+// before the first report: a value then renders None, which Home Assistant shows as unknown),
+// the holdover and what is true now beside it.
 constexpr Entity kEntities[] = {
     {"binary_sensor", "answering", "Receiver answering",
      "{{ 'ON' if value_json.receiver_answering and value_json.port_open else 'OFF' }}", nullptr,
      "connectivity", nullptr, -1, true},
     {"binary_sensor", "locked", "Locked", nullptr},
-    {"sensor", "lock_state", "Lock state", "{{ value_json.last_report.lock_word }}"},
-    {"sensor", "pps_offset", "1PPS offset", "{{ value_json.last_report.pps_offset_ns }}", "ns",
+    {"sensor", "lock_state", "Lock state",
+     "{{ value_json.last_report.lock_word if value_json.last_report else None }}"},
+    {"sensor", "pps_offset", "1PPS offset",
+     "{{ value_json.last_report.pps_offset_ns if value_json.last_report else None }}", "ns",
      nullptr, "measurement", 0},
-    {"sensor", "efc", "EFC", "{{ value_json.last_report.efc }}", nullptr, nullptr, "measurement",
-     0},
-    {"sensor", "satellites", "Satellites tracked", "{{ value_json.last_report.tracked }}", nullptr,
-     nullptr, "measurement", 0},
+    {"sensor", "efc", "EFC", "{{ value_json.last_report.efc if value_json.last_report else None }}",
+     nullptr, nullptr, "measurement", 0},
+    {"sensor", "satellites", "Satellites tracked",
+     "{{ value_json.last_report.tracked if value_json.last_report else None }}", nullptr, nullptr,
+     "measurement", 0},
     {"sensor", "holdover", "Holdover", "{{ value_json.holdover_s }}", "s", "duration",
      "measurement", 0},
 };
@@ -58,8 +62,9 @@ void availability_entry(JsonWriter& json, const std::string& topic) {
 
 // Locked is the lock code the receiver profile calls locked.
 std::string locked_template() {
-    return "{{ 'ON' if value_json.last_report.lock_code == " +
-           std::to_string(receiver::kLockedCode) + " else 'OFF' }}";
+    return "{{ ('ON' if value_json.last_report.lock_code == " +
+           std::to_string(receiver::kLockedCode) +
+           " else 'OFF') if value_json.last_report else None }}";
 }
 
 void member(JsonWriter& json, const char* name, std::string_view value) {
