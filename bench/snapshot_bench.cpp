@@ -5,7 +5,7 @@
 
 #include "context/monitor.hpp"
 #include "display/screen_frame.hpp"
-#include "display/status_update.hpp"
+#include "core/status_report.hpp"
 #include "screen/png_writer.hpp"
 #include "screen/screen.hpp"
 #include "tests/support/display_monitor.hpp"
@@ -23,7 +23,7 @@ struct DrawnMonitor : rivo::testing::DisplayMonitor {
             m.state.reply_buffer = rivo::testing::typical_status_screen().text();
             m.state.chart_column += 0.25f;
             m.state.reply_complete = 0;
-            rivo::status_update(m);
+            rivo::status_report(m);
         }
     }
 };
