@@ -6,7 +6,7 @@
 
 #include "analysis/liveness.hpp"
 #include "context/report.hpp"
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 
 namespace rivo::web {
 
