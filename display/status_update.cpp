@@ -6,6 +6,7 @@
 
 #include "display/chart_layout.hpp"
 #include "display/chart_scroll.hpp"
+#include "display/panel_position.hpp"
 #include "decode/number_forms.hpp"
 #include "decode/report_handoff.hpp"
 #include "display/sky_plot.hpp"
@@ -157,9 +158,10 @@ void status_update(Monitor& m) {
     m.flow.step([&] {
         using namespace receiver::field;
         screen.set_colour(colour::kPosition);
-        print_at(screen, 24, 50, "LAT:   " + field_at(kLatitude));
-        print_at(screen, 25, 50, "LON:   " + field_at(kLongitude));
-        print_at(screen, 26, 50, "ALT:   " + field_at(kAltitude));
+        using panel::kPositionColumn, panel::kPositionRow;
+        print_at(screen, kPositionRow, kPositionColumn, "LAT:   " + field_at(kLatitude));
+        print_at(screen, kPositionRow + 1, kPositionColumn, "LON:   " + field_at(kLongitude));
+        print_at(screen, kPositionRow + 2, kPositionColumn, "ALT:   " + field_at(kAltitude));
         print_at(screen, 22, 30,
                  slice(s.reply_buffer, status_field::kReceiverTimeCut.position,
                        status_field::kReceiverTimeCut.length));
