@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -63,13 +64,20 @@ TlsContext::TlsContext(const TlsServerConfig& config) {
         if (SSL_CTX_use_certificate_chain_file(context_, config.cert_file.c_str()) != 1)
             throw WebConfigError("the certificate " + config.cert_file +
                                  " cannot be used: " + openssl_reason());
-        if (SSL_CTX_use_PrivateKey_file(context_, config.key_file.c_str(), SSL_FILETYPE_PEM) != 1)
+        const std::string mismatch =
+            "the key " + config.key_file + " does not match the certificate " + config.cert_file;
+        if (SSL_CTX_use_PrivateKey_file(context_, config.key_file.c_str(), SSL_FILETYPE_PEM) != 1) {
+            // A key of another certificate is found out already as it is taken.
+            if (ERR_GET_REASON(ERR_peek_last_error()) == X509_R_KEY_VALUES_MISMATCH) {
+                ERR_clear_error();
+                throw WebConfigError(mismatch);
+            }
             throw WebConfigError("the key " + config.key_file + " cannot be used: " +
                                  openssl_reason());
+        }
         if (SSL_CTX_check_private_key(context_) != 1) {
             ERR_clear_error();
-            throw WebConfigError("the key " + config.key_file + " does not match the certificate " +
-                                 config.cert_file);
+            throw WebConfigError(mismatch);
         }
         const std::string& type = config.client_auth_type;
         if (!config.client_ca_file.empty()) {
