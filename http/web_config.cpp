@@ -16,6 +16,8 @@ constexpr std::size_t kMostBytes = 1024 * 1024;
 
 constexpr std::array kClientAuthTypes{"NoClientCert", "RequestClientCert", "RequireAnyClientCert",
                                       "VerifyClientCertIfGiven", "RequireAndVerifyClientCert"};
+constexpr std::array kTlsKeys{"cert_file", "key_file", "client_ca_file", "client_auth_type",
+                              "min_version"};
 constexpr std::array kVersions{"TLS10", "TLS11", "TLS12", "TLS13"};
 
 // The parsed YAML document, walked only as deep as the format goes (aliases are shared nodes,
@@ -125,6 +127,8 @@ void read_tls(Document& doc, yaml_node_t* mapping, const std::string& folder, We
     const yaml_node_t* first_line = mapping;
     doc.each_pair(mapping, "tls_server_config",
                   [&](const yaml_node_t* key, const std::string& name, yaml_node_t* value) {
+                      if (!one_of(name, kTlsKeys))
+                          doc.fail(key, "unknown key \"" + name + "\" in tls_server_config");
                       const std::string text = doc.text_of(value, name);
                       if (name == "cert_file") {
                           tls.cert_file = in_folder(text, folder);
@@ -143,8 +147,6 @@ void read_tls(Document& doc, yaml_node_t* mapping, const std::string& folder, We
                               doc.fail(value, "min_version \"" + text + "\" is none of " +
                                                   listed(kVersions));
                           if (!text.empty()) tls.min_version = text;
-                      } else {
-                          doc.fail(key, "unknown key \"" + name + "\" in tls_server_config");
                       }
                   });
     // Neither certificate nor key: plain HTTP, as the exporters read such a file.

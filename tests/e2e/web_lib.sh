@@ -16,11 +16,12 @@ start_headless() {
     monitor_pid=$!
 }
 
-# wait_view: until the monitor says where its HTTP view listens (asked for on port 0); sets url.
+# wait_view: until the monitor says where its HTTP view listens (asked for on port 0), over
+# http or https; sets url.
 wait_view() {
     local deadline=$((SECONDS + 20))
     while [ $SECONDS -lt $deadline ]; do
-        url=$(sed -n 's|^rivo-monitor: HTTP view at \(http://.*\)/$|\1|p' "$out/monitor.err")
+        url=$(sed -n 's|^rivo-monitor: HTTP view at \(https\{0,1\}://.*\)/$|\1|p' "$out/monitor.err")
         [ -n "$url" ] && return 0
         kill -0 "$monitor_pid" 2>/dev/null || { cat "$out/monitor.err"; fail "rivo-monitor ended early"; }
         sleep 0.05
