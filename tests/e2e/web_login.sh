@@ -7,31 +7,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
 
-# A test authority and the view's certificate from it, for 127.0.0.1.
-(
-    cd "$work"
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
-        -subj "/CN=rivo e2e CA" -keyout ca.key -out ca.pem
-    openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=rivo e2e" \
-        -keyout server.key -out server.csr
-    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >san.ext
-    openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
-        -extfile san.ext -out server.pem
-    openssl genpkey -algorithm ec -pkeyopt ec_paramgen_curve:prime256v1 -out other.key
-) >"$out/openssl.log" 2>&1 || { cat "$out/openssl.log"; fail "openssl made no certificates"; }
-
-# web_config PASSWORD [KEY]: the web configuration, the hash made as the guide says.
-web_config() {
-    local hash
-    hash=$(htpasswd -nbB prometheus "$1" | cut -d: -f2)
-    cat <<YML
-tls_server_config:
-  cert_file: server.pem
-  key_file: ${2:-server.key}
-basic_auth_users:
-  prometheus: $hash
-YML
-}
+make_tls_files
 web_config s3cret >"$work/web.yml"
 
 # Refused at start, with the reason and status 1 (a malformed option: 2).
@@ -128,27 +104,9 @@ fi
 say "openssl s_client -tls1_1: refused"
 
 # A real Prometheus scraping with scheme https, tls_config.ca_file and basic_auth.
-printf 's3cret\n' >"$work/rivo.password"
-port=$(free_port)
-cat >"$out/prometheus.yml" <<YML
-global:
-  scrape_interval: 1s
-  scrape_timeout: 1s
-scrape_configs:
-  - job_name: rivo
-    scheme: https
-    tls_config:
-      ca_file: $work/ca.pem
-    basic_auth:
-      username: prometheus
-      password_file: $work/rivo.password
-    static_configs:
-      - targets: ['$hostport']
-YML
-start_helper prometheus --config.file="$out/prometheus.yml" --storage.tsdb.path="$work/tsdb" \
-    --web.listen-address="127.0.0.1:$port" >"$out/prometheus.log" 2>&1
-prometheus_pid=$helper_pid
-prometheus_url="http://127.0.0.1:$port"
+prometheus_password=s3cret
+start_prometheus
+grep -q 'scheme: https' "$out/prometheus.yml" || fail "Prometheus was not told of TLS"
 answer=""
 deadline=$((SECONDS + 60))
 while [ $SECONDS -lt $deadline ]; do
