@@ -506,8 +506,9 @@ HttpServer::Impl::Gate HttpServer::Impl::pass_login(Job& job, HttpResponse& refu
     return Gate::Refused;
 }
 
-// The login's thread: one bcrypt check at a time, at the lowest priority, for the logins that
-// were never seen; a right one goes back to the cheap workers to be answered. It also reads
+// The login's thread: one bcrypt check at a time, at the lowest priority and at most half the
+// time, for the logins that were never seen; a right one goes back to the cheap workers to be
+// answered. It also reads
 // the web configuration again when asked.
 void HttpServer::Impl::check_logins() {
     give_way_to_the_monitor(19);
@@ -532,7 +533,16 @@ void HttpServer::Impl::check_logins() {
             continue;
         }
         if (job.gone->load()) continue;
-        if (job.login->check(field_value(job.request, "authorization"))) {
+        const auto began = Clock::now();
+        const bool allowed = job.login->check(field_value(job.request, "authorization"));
+        {
+            // As long again without a check: bcrypt takes at most half of one processor,
+            // whatever a flood of new logins asks (the queue answers the rest 503).
+            std::unique_lock lock(mutex);
+            login_came.wait_for(lock, Clock::now() - began, [&] { return workers_stop; });
+            if (workers_stop) return;
+        }
+        if (allowed) {
             job.logged_in = true;
             {
                 std::lock_guard lock(mutex);

@@ -74,7 +74,8 @@ class HttpServer {
     // within the read timeout; a client that speaks plain HTTP to it is closed unanswered.
     // With a login, every request is answered 401 (WWW-Authenticate: Basic realm="rivo")
     // until it carries a user and password the file names. A right login is checked once
-    // (bcrypt, on a thread of its own at the lowest priority) and then known by a keyed
+    // (bcrypt, on a thread of its own at the lowest priority, busy at most half the time:
+    // after each check it waits as long as the check took) and then known by a keyed
     // digest, a wrong one likewise; an Authorization never seen before waits for that one
     // thread in a short queue, and past it is answered 503 with Retry-After, so a flood of
     // logins costs the view what a flood of 404s does.

@@ -16,7 +16,9 @@ constexpr std::size_t kRecordHead = 5;
 constexpr std::size_t kRecordData = 16 * 1024;
 }  // namespace
 
-TlsSession::TlsSession(std::shared_ptr<const TlsContext> context) : context_(std::move(context)) {
+TlsSession::TlsSession(std::shared_ptr<const TlsContext> context) : context_(std::move(context)) {}
+
+void TlsSession::begin() {
     ssl_ = SSL_new(context_->get());
     in_ = BIO_new(BIO_s_mem());
     out_bio_ = BIO_new(BIO_s_mem());
@@ -24,6 +26,7 @@ TlsSession::TlsSession(std::shared_ptr<const TlsContext> context) : context_(std
         BIO_free(in_);
         BIO_free(out_bio_);
         SSL_free(ssl_);
+        ssl_ = nullptr;
         throw std::bad_alloc();
     }
     // An empty input asks for more rather than ending the connection.
@@ -31,6 +34,9 @@ TlsSession::TlsSession(std::shared_ptr<const TlsContext> context) : context_(std
     BIO_set_mem_eof_return(out_bio_, -1);
     SSL_set_bio(ssl_, in_, out_bio_);
     SSL_set_accept_state(ssl_);
+    take_in(early_);
+    early_.clear();
+    early_.shrink_to_fit();
 }
 
 TlsSession::~TlsSession() {
@@ -38,31 +44,46 @@ TlsSession::~TlsSession() {
 }
 
 void TlsSession::take_in(std::string_view raw) {
-    if (!raw.empty()) BIO_write(in_, raw.data(), static_cast<int>(raw.size()));
+    if (ssl_ == nullptr) {
+        early_.append(raw);
+    } else if (!raw.empty()) {
+        BIO_write(in_, raw.data(), static_cast<int>(raw.size()));
+    }
+}
+
+std::string_view TlsSession::held_view() const {
+    if (ssl_ == nullptr) return early_;
+    char* data = nullptr;
+    const long held = BIO_get_mem_data(in_, &data);
+    return held > 0 ? std::string_view(data, static_cast<std::size_t>(held)) : std::string_view();
 }
 
 std::size_t TlsSession::held_in() const {
-    return BIO_ctrl_pending(in_);
+    return held_view().size();
 }
 
 bool TlsSession::looks_like_tls() const {
-    if (begun_) return true;  // past the hello, other records follow (a cipher change, data)
-    char* data = nullptr;
-    const long held = BIO_get_mem_data(in_, &data);
-    return held <= 0 || static_cast<unsigned char>(data[0]) == kHandshakeRecord;
+    // Past the hello, other records follow (a cipher change, data).
+    if (ssl_ != nullptr) return true;
+    return early_.empty() || static_cast<unsigned char>(early_[0]) == kHandshakeRecord;
 }
 
 bool TlsSession::whole_record_held() const {
-    char* data = nullptr;
-    const long held = BIO_get_mem_data(in_, &data);
-    if (held < static_cast<long>(kRecordHead)) return false;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    const std::size_t length = static_cast<std::size_t>(bytes[3]) << 8 | bytes[4];
-    return static_cast<std::size_t>(held) >= kRecordHead + length;
+    const std::string_view held = held_view();
+    if (held.size() < kRecordHead) return false;
+    const std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(held[3])) << 8 |
+                               static_cast<unsigned char>(held[4]);
+    return held.size() >= kRecordHead + length;
 }
 
 TlsSession::Step TlsSession::handshake() {
-    begun_ = true;
+    if (ssl_ == nullptr) {
+        try {
+            begin();
+        } catch (const std::bad_alloc&) {
+            return Step::Failed;
+        }
+    }
     const int result = SSL_do_handshake(ssl_);
     collect_outgoing();  // what to say next, and the alert of a failure
     if (result == 1) return Step::Done;
@@ -74,6 +95,7 @@ TlsSession::Step TlsSession::handshake() {
 
 long TlsSession::read(char* buffer, std::size_t size, bool& want_more) {
     want_more = false;
+    if (ssl_ == nullptr) return -1;
     const int n = SSL_read(ssl_, buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
     collect_outgoing();  // an answer to a key update, an alert
     if (n > 0) return n;
@@ -85,10 +107,12 @@ long TlsSession::read(char* buffer, std::size_t size, bool& want_more) {
 }
 
 bool TlsSession::data_held() const {
+    if (ssl_ == nullptr) return false;
     return SSL_pending(ssl_) > 0 || BIO_ctrl_pending(in_) > 0;
 }
 
 std::size_t TlsSession::write(std::string_view plain) {
+    if (ssl_ == nullptr) return 0;
     const int n = SSL_write(ssl_, plain.data(), static_cast<int>(std::min(plain.size(), kRecordData)));
     collect_outgoing();
     if (n > 0) return static_cast<std::size_t>(n);
@@ -97,6 +121,7 @@ std::size_t TlsSession::write(std::string_view plain) {
 }
 
 void TlsSession::close() {
+    if (ssl_ == nullptr) return;
     if (SSL_is_init_finished(ssl_)) SSL_shutdown(ssl_);
     ERR_clear_error();
     collect_outgoing();

@@ -15,7 +15,9 @@ namespace rivo::http {
 // One connection's TLS, done in memory: the server hands it the bytes it received and sends
 // the bytes it makes, so the socket stays the reading thread's alone and the handshake (the
 // part that costs: a key exchange and a signature) can run on a worker while that thread
-// goes on. Used by one thread at a time.
+// goes on. Used by one thread at a time. Until the client's hello has come whole, a session
+// is its bytes alone: OpenSSL's state (some kilobytes) is made by the first handshake step,
+// so a crowd of idle or dribbling connections costs what it sent.
 class TlsSession {
   public:
     explicit TlsSession(std::shared_ptr<const TlsContext> context);
@@ -53,15 +55,17 @@ class TlsSession {
     bool has_outgoing() const { return out_sent_ < out_.size(); }
 
   private:
+    void begin();  // OpenSSL's state, with what came before it
     void collect_outgoing();
+    std::string_view held_view() const;
 
     std::shared_ptr<const TlsContext> context_;
     ssl_st* ssl_ = nullptr;
     bio_st* in_ = nullptr;   // owned by ssl_
     bio_st* out_bio_ = nullptr;  // owned by ssl_
+    std::string early_;  // what came before the first handshake step
     std::string out_;
     std::size_t out_sent_ = 0;
-    bool begun_ = false;  // the handshake has had its first record
 };
 
 }  // namespace rivo::http
