@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 #include "receiver/status_layout.hpp"
 
 namespace rivo::panel {

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "display/panel_position.hpp"
-#include "host/png_writer.hpp"
+#include "screen/png_writer.hpp"
 #include "sim/receiver.hpp"
 #include "tests/support/monitor_harness.hpp"
 #include "tests/support/mqtt_broker.hpp"
