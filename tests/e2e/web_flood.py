@@ -28,6 +28,7 @@ one-byte sends a hello's first byte; and two more kinds go at the start and ever
               password never sent before, from 32 threads at once;
   not-found   N requests for a path that does not exist, with the right login, the same way:
               what a flood of 404s costs, to set the logins beside.
+(The costly kinds above speak plain HTTP only.)
 Meanwhile a prober asks for /status.json and /metrics in turn, each on a fresh connection,
 four times a second, each with a timeout of 10 s, and the resident memory of PID is sampled.
 The figures (median, 99th percentile, worst, unanswered) go to OUT_JSON and standard output.
