@@ -34,13 +34,18 @@ class Document {
             yaml_parser_delete(&parser_);
             throw WebConfigError(name_ + ": line " + std::to_string(line) + ": " + problem);
         }
-        loaded_ = true;
         yaml_document_t next;
         if (yaml_parser_load(&parser_, &next) != 0) {
             const bool more = yaml_document_get_root_node(&next) != nullptr;
             yaml_document_delete(&next);
-            if (more) fail(nullptr, "holds more than one document");
+            if (more) {
+                // Not yet made whole, so no destructor would free them.
+                yaml_document_delete(&document_);
+                yaml_parser_delete(&parser_);
+                throw WebConfigError(name_ + ": holds more than one document");
+            }
         }
+        loaded_ = true;
     }
     ~Document() {
         if (loaded_) yaml_document_delete(&document_);
