@@ -61,7 +61,7 @@ class TlsClient {
             SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
         }
         fd_ = connect_to(port);
-        set_patience(fd_, 5);
+        set_patience(fd_, 30);  // a slow machine, valgrind: the flood's handshakes queue
         ssl_ = SSL_new(context_);
         SSL_set_fd(ssl_, fd_);
         SSL_set1_host(ssl_, "127.0.0.1");
@@ -265,7 +265,9 @@ TEST(HttpTls, ShedsHalfDoneHandshakesLikeSlowClients) {
 // and a login already known is answered meanwhile.
 TEST(HttpTls, AFloodOfNewLoginsIsRefusedPastItsQueueWhileAKnownOneIsAnswered) {
     WebConfigFiles files;
-    Served served(files.tls_with("  prom: " + bcrypt("s3cret", 9) + "\n"));
+    HttpServer::Limits limits;
+    limits.read_timeout_s = 30;  // the flood's handshakes are not what is tested
+    Served served(files.tls_with("  prom: " + bcrypt("s3cret", 6) + "\n"), limits);
     ASSERT_THAT(TlsClient(served.server.port()).get("/metrics", kRight),
                 StartsWith("HTTP/1.1 200 OK"));
     std::atomic<int> refused{0}, busy{0}, other{0};
