@@ -1098,6 +1098,8 @@ HttpServer::~HttpServer() {
 
 void HttpServer::use_web_config(const std::string& path, const std::string& program) {
     WebAccess access = WebAccess::load(path);
+    if (!access.note.empty())
+        impl_->errors << program << ": web config " << path << ": " << access.note << "\n";
     std::lock_guard lock(impl_->access_mutex);
     impl_->access = std::move(access);
     impl_->web_config = path;

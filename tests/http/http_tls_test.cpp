@@ -182,6 +182,16 @@ TEST(HttpTls, AnswersOverTls12And13WithItsCertificateAndRefusesOlderVersions) {
     }
 }
 
+// An exporter's file may allow TLS 1.0: the view takes the file, says so, and still asks 1.2.
+TEST(HttpTls, RaisesALeastVersionBelowTls12AndSaysSo) {
+    WebConfigFiles files;
+    Served served(files.write("tls_server_config:\n  cert_file: " + kTls + "server.pem\n  key_file: " +
+                              kTls + "server.key\n  min_version: TLS10\n"));
+    EXPECT_THAT(served.errors.str(), HasSubstr("min_version TLS10 asks for less than TLS 1.2"));
+    EXPECT_FALSE(TlsClient(served.server.port(), TLS1_1_VERSION).handshake());
+    EXPECT_TRUE(TlsClient(served.server.port(), TLS1_2_VERSION).handshake());
+}
+
 TEST(HttpTls, AsksForTheLoginOnEveryPathAndAnswersARightOne) {
     WebConfigFiles files;
     Served served(files.tls_with("  prom: " + bcrypt("s3cret") + "\n"));
