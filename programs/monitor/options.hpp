@@ -28,6 +28,8 @@ struct MonitorOptions {
     std::optional<http::HttpAddress>
         http;                         // where the read-only HTTP view listens; none: no socket
     std::string snapshot_path;        // the PNG replaced after each report; empty: none
+    std::string web_config_path;      // the view's TLS and login (exporters' format); empty: none
+    bool hide_position = false;       // the position lines blanked in the picture served, written
     int history_days = 30;            // what the HTTP view's history holds, and reads of the log
     bool history_days_named = false;  // --history-days was given
     // The receiver's name in events, MQTT topics and page titles; none: the port's last path
@@ -52,9 +54,9 @@ struct MonitorOptions {
 };
 
 // The HTTP view's address for readers elsewhere: --view-url, or http://HOST:PORT/ of --http at
-// the port it is bound to (a wildcard address names this machine by its host name); empty
-// without either.
-std::string view_url(const MonitorOptions& options, int bound_port);
+// the port it is bound to (https:// when it serves TLS; a wildcard address names this machine
+// by its host name); empty without either.
+std::string view_url(const MonitorOptions& options, int bound_port, bool tls = false);
 
 // Whether the options ask for anything events go to (standard error when headless, the events
 // file, the command, the web view's list); only then is the event detector made.

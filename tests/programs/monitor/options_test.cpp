@@ -134,6 +134,8 @@ TEST(MonitorOptions, TheViewsAddressIsTheOneGivenOrTheHttpOnes) {
               "https://gps.example/");
     EXPECT_EQ(url_of({"--mqtt", "h", "--view-url", "http://rack:9100/"}, 0), "http://rack:9100/");
     EXPECT_EQ(url_of({"--http", "9100"}, 9100), "http://127.0.0.1:9100/");
+    EXPECT_EQ(view_url(parse_monitor_options({"--http", "rack:443"}).options, 443, true),
+              "https://rack:443/");
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
     for (const char* every : {"0.0.0.0:9100", "[::]:9100"})
@@ -177,6 +179,9 @@ TEST(MonitorOptions, BadCommandLinesSayWhatIsWrongOnOneLineWithStatusTwo) {
         {{"--http", "80", "--history-days", "367"}, "give whole days from 1 to 366"},
         {{"--http", "80", "--history-days", "1.5"}, "invalid argument '1.5' for '--history-days'"},
         {{"--history-days", "7"}, "--history-days sets what the HTTP view holds: give --http too"},
+        {{"--web-config="}, "--web-config needs a file name"},
+        {{"--web-config", "web.yml"}, "--web-config sets how the HTTP view is served: give --http"},
+        {{"--hide-position"}, "give --http or --snapshot too"},
         {{"--name", ""}, "invalid argument '' for '--name'"},
         {{"--name", "lab/rack"}, "without spaces, /, +, # or quotes"},  // one topic level
         {{"--name", "gps#1"}, "without spaces, /, +, # or quotes"},
