@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "base/priority_lines.hpp"
 #include "outputs/reopen_signal.hpp"
 #include "web/event_routes.hpp"
 #include "web/history_routes.hpp"
@@ -97,7 +98,7 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
         server_ = std::make_unique<http::HttpServer>(std::move(routes), errors,
                                                      http::HttpServer::Limits{});
         server_->start(*options.http);
-        errors << "rivo-monitor: HTTP view at http://"
+        errors << Priority::info << "rivo-monitor: HTTP view at http://"
                << http::url_authority(options.http->host, server_->port()) << "/\n";
         if (history_loader_) {
             history_loader_->start();
@@ -157,9 +158,8 @@ void MonitorOutputs::make_events(std::ostream& errors,
     // Before this run appends to it: the lock as the last run left it.
     if (!options_.log_path.empty() && options_.log_path != "-")
         events_->recall_log(options_.log_path);
-    const bool priorities = services.journal_priorities;
-    const notify::LineSink say = [&errors, priorities](int priority, const std::string& line) {
-        errors << notify::priority_line(priority, line, priorities) << std::flush;
+    const notify::LineSink say = [&errors](int priority, const std::string& line) {
+        errors << static_cast<Priority>(priority) << line << std::endl;
     };
     if (options_.headless) {
         journal_ = std::make_unique<notify::JournalLines>(say);

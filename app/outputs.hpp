@@ -31,11 +31,9 @@ namespace rivo {
 // opened or an address that cannot be bound ends the program before the port is touched.
 // Nothing exists unless its option asked for it: with no options no file is opened, no socket
 // made, no line wrapped, and SIGHUP and SIGPIPE keep their defaults.
-// The host services the events' ways out need: what runs the --on-event command, and whether
-// standard error is the journal's stream (its lines then start with their priority).
+// The host services the events' ways out need: what runs the --on-event command.
 struct EventServices {
     CommandRunner* commands = nullptr;  // needed with --on-event
-    bool journal_priorities = false;
 };
 
 class MonitorOutputs {

@@ -28,6 +28,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/priority_lines.hpp"
+
 namespace rivo::http {
 
 namespace {

@@ -54,7 +54,8 @@ void MqttPublisher::start(const std::string& receiver_name) {
             std::make_unique<MqttClient>(connection, [this] { return on_connect_messages(); });
     } catch (const std::exception& error) {
         // The port is open by now: the monitor goes on without MQTT rather than end.
-        errors_ << "rivo-monitor: " << error.what() << "; not publishing to MQTT\n";
+        errors_ << Priority::err << "rivo-monitor: " << error.what()
+                << "; not publishing to MQTT\n";
         return;
     }
     for (const analysis::Event& event : early_events_) on_event(event);
@@ -116,8 +117,8 @@ void MqttPublisher::stop(double grace_s) {
 
 void MqttPublisher::write_notes() {
     if (!client_) return;
-    for (const std::string& note : client_->take_notes())
-        errors_ << "rivo-monitor: " << note << '\n';
+    for (const MqttClient::Note& note : client_->take_notes())
+        errors_ << note.priority << "rivo-monitor: " << note.text << '\n';
 }
 
 }  // namespace rivo::notify

@@ -19,6 +19,7 @@
 #include "base/failure.hpp"
 #include "host/device_string.hpp"
 #include "host/platform/port_holder.hpp"
+#include "host/platform/standard_error_queue.hpp"
 #include "host/platform/termios_device.hpp"
 
 namespace rivo {
@@ -26,7 +27,7 @@ namespace rivo {
 namespace {
 
 void tell_user(const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", program_name().c_str(), text.c_str());
+    tell_standard_error(Priority::err, program_name() + ": " + text);
 }
 
 // Turns a failed first open into the failure the user sees; details go to standard error.

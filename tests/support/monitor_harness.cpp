@@ -9,7 +9,7 @@ namespace rivo::testing {
 
 MonitorHarness::MonitorHarness(double start_seconds_since_midnight, const MonitorOptions& options)
     : FakeHost(start_seconds_since_midnight),
-      outputs(options, serial, clock, errors, {}, EventServices{&commands, false}),
+      outputs(options, serial, clock, errors, {}, EventServices{&commands}),
       host(host_on(outputs.line())) {
     host.line_opened = [this](const State& s) {
         outputs.line_opened(parse_device_string(serial_device_string(s)).path, s.update_interval);
