@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "base/file_reason.hpp"
 #include "base/priority_lines.hpp"
 #include "outputs/reopen_signal.hpp"
 #include "web/event_routes.hpp"
@@ -124,6 +125,9 @@ notify::MqttSettings MonitorOutputs::mqtt_settings(const MonitorOptions& options
     settings.prefix = options.mqtt_topic;
     settings.version = monitor_version();
     if (!options.mqtt_password_file.empty()) {
+        if (const std::string why = why_unreadable(options.mqtt_password_file); !why.empty())
+            throw std::runtime_error("cannot read the MQTT password file " +
+                                     options.mqtt_password_file + " (" + why + ")");
         std::ifstream file(options.mqtt_password_file);
         std::string line;
         if (!file || (!std::getline(file, line) && !file.eof()))

@@ -164,9 +164,6 @@ void MqttClient::Session::run() {
         {
             std::lock_guard lock(mutex);
             if (stopping) break;
-        }
-        {
-            std::lock_guard lock(mutex);
             tls_log.clear();
         }
         errno = 0;
@@ -181,8 +178,11 @@ void MqttClient::Session::run() {
             // would otherwise publish the last will), a few rounds at most.
             int rounds_after_stop = 0;
             const auto asked = std::chrono::steady_clock::now();
+            // The loop looks at the clock often enough to keep the answer's limit.
+            const int answer_wait_ms =
+                static_cast<int>(std::clamp(connection.answer_limit_s * 250, 10.0, 5000.0));
             for (;;) {
-                code = mosquitto_loop(client, kLoopTimeout_ms, 1);
+                code = mosquitto_loop(client, std::min(kLoopTimeout_ms, answer_wait_ms), 1);
                 if (code != MOSQ_ERR_SUCCESS) break;
                 std::lock_guard lock(mutex);
                 if (stopping && ++rounds_after_stop > 3) break;
@@ -190,7 +190,7 @@ void MqttClient::Session::run() {
                 // said as what it is.
                 if (!accepted && !refused && !stopping &&
                     std::chrono::steady_clock::now() - asked >
-                        std::chrono::duration<double>(kAnswerLimit_s)) {
+                        std::chrono::duration<double>(connection.answer_limit_s)) {
                     unanswered = true;
                     break;
                 }
@@ -202,7 +202,7 @@ void MqttClient::Session::run() {
         if (stopping) break;
         if (unanswered) {
             char limit[32];
-            std::snprintf(limit, sizeof limit, "%g", kAnswerLimit_s);
+            std::snprintf(limit, sizeof limit, "%g", connection.answer_limit_s);
             note_problem("broker " + where + " took the connection but did not answer it within " +
                          limit + " s");
         } else if (accepted) {

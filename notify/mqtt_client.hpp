@@ -26,6 +26,9 @@ class MqttClient {
                                               // against it; empty: no TLS
         std::string client_id;
         MqttMessage will;  // what the broker publishes when the connection dies unannounced
+        // How long a broker that took the connection has to answer it before the attempt is
+        // given up and tried again.
+        double answer_limit_s = 10;
     };
     // What to send first on every new connection (availability, discovery, the latest state),
     // asked on the client's thread.
@@ -59,9 +62,6 @@ class MqttClient {
     };
     std::vector<Note> take_notes();
 
-    // How long a broker that took the connection has to answer it before the client gives up
-    // on that attempt and tries again.
-    static constexpr double kAnswerLimit_s = 10;
 
     // Messages dropped while there was no connection, since start.
     long long dropped() const;

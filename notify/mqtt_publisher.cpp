@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <ostream>
 #include <stdexcept>
 
+#include "base/file_reason.hpp"
 #include "base/number_text.hpp"
 #include "base/session_text.hpp"
 #include "outputs/events_file.hpp"
@@ -27,8 +27,10 @@ MqttMessage availability(const MqttTopics& topics, const char* word) {
 MqttPublisher::MqttPublisher(MqttSettings settings, std::function<bool()> port_open,
                              std::ostream& errors)
     : settings_(std::move(settings)), port_open_(std::move(port_open)), errors_(errors) {
-    if (!settings_.cafile.empty() && !std::ifstream(settings_.cafile)) {
-        throw std::runtime_error("cannot read the MQTT CA file " + settings_.cafile);
+    if (!settings_.cafile.empty()) {
+        if (const std::string why = why_unreadable(settings_.cafile); !why.empty())
+            throw std::runtime_error("cannot read the MQTT CA file " + settings_.cafile + " (" +
+                                     why + ")");
     }
 }
 
