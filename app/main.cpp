@@ -17,6 +17,7 @@
 #include "host/device_string.hpp"
 #include "host/platform/headless_console.hpp"
 #include "host/platform/journal_stream.hpp"
+#include "host/platform/notify_socket.hpp"
 #include "host/platform/sdl_console.hpp"
 #include "host/platform/spawned_commands.hpp"
 #include "host/platform/standard_error_queue.hpp"
@@ -92,6 +93,16 @@ int main(int argc, char** argv) {
             });
         event_services.commands = commands.get();
     }
+    // Under a service manager that asked for them (Type=notify), the monitor says when it is
+    // ready, how the receiver is, that its loop moves on, and that it stops.
+    std::unique_ptr<rivo::NotifySocket> service_manager;
+    try {
+        service_manager = rivo::NotifySocket::from_environment();
+    } catch (const std::exception& error) {
+        errors << rivo::Priority::err << "rivo-monitor: " << error.what() << '\n';
+        return leave(1);
+    }
+    event_services.service_manager = service_manager.get();
     std::optional<rivo::MonitorOutputs> outputs;
     try {
         {

@@ -110,6 +110,10 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     if (snapshot_file_ || store_) {
         snapshots_ = std::make_unique<web::SnapshotOutput>(store_.get(), snapshot_file_.get());
     }
+    if (services.service_manager != nullptr) {
+        service_status_ = std::make_unique<notify::ServiceStatus>(
+            *services.service_manager, clock, [&real] { return real.connected(); });
+    }
     if (options.mqtt) {
         mqtt_ = std::make_unique<notify::MqttPublisher>(
             mqtt_settings(options), [&real] { return real.connected(); }, errors);
@@ -206,6 +210,7 @@ void MonitorOutputs::line_opened(const std::string& port_device, double update_i
 }
 
 void MonitorOutputs::stopping(const std::string& why) {
+    if (service_status_) service_status_->stopping(why);
     // A monitor that never started (a fatal settings mistake, a port that would not open)
     // tells no stop: its message says what happened.
     if (events_ && started_) events_->detector().stopping(events_->now_utc_s(), why);
@@ -225,6 +230,11 @@ void MonitorOutputs::register_in(Monitor& monitor) {
         monitor.loop_watchers.push_back(events_.get());
     }
     if (mqtt_) monitor.outputs.push_back(mqtt_.get());
+    if (service_status_) {
+        monitor.outputs.push_back(service_status_.get());
+        monitor.loop_watchers.push_back(service_status_.get());
+        if (service_status_->keeps_watchdog()) monitor.heartbeat = service_status_.get();
+    }
 }
 
 bool MonitorOutputs::stop_within(double grace_s) {

@@ -6,11 +6,13 @@
 #include "app/options.hpp"
 #include "context/monitor.hpp"
 #include "host/command_runner.hpp"
+#include "host/service_manager.hpp"
 #include "http/http_server.hpp"
 #include "notify/journal_lines.hpp"
 #include "notify/monitor_events.hpp"
 #include "notify/mqtt_publisher.hpp"
 #include "notify/notify_command.hpp"
+#include "notify/service_status.hpp"
 #include "outputs/csv_log.hpp"
 #include "outputs/events_file.hpp"
 #include "outputs/line_writer.hpp"
@@ -31,9 +33,12 @@ namespace rivo {
 // opened or an address that cannot be bound ends the program before the port is touched.
 // Nothing exists unless its option asked for it: with no options no file is opened, no socket
 // made, no line wrapped, and SIGHUP and SIGPIPE keep their defaults.
-// The host services the events' ways out need: what runs the --on-event command.
+// The host services the ways out need: what runs the --on-event command, and the service
+// manager the monitor runs under, when the environment names one (it is then told when the
+// monitor is ready, its lock state, that it is alive and that it stops).
 struct EventServices {
     CommandRunner* commands = nullptr;  // needed with --on-event
+    ServiceManager* service_manager = nullptr;
 };
 
 class MonitorOutputs {
@@ -53,7 +58,7 @@ class MonitorOutputs {
     void register_in(Monitor& monitor);
     // Once start-up has opened the port: the receiver's name, and the started event.
     void line_opened(const std::string& port_device, double update_interval_s);
-    // The stopping event, with what stopped the monitor.
+    // The stopping event, with what stopped the monitor; the service manager is told first.
     void stopping(const std::string& why);
     notify::MonitorEvents* events() { return events_.get(); }
 
@@ -102,6 +107,7 @@ class MonitorOutputs {
     std::unique_ptr<http::HttpServer> server_;
     std::unique_ptr<web::SnapshotOutput> snapshots_;
     std::unique_ptr<notify::MqttPublisher> mqtt_;
+    std::unique_ptr<notify::ServiceStatus> service_status_;
 };
 
 }  // namespace rivo

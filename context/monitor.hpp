@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "context/flow.hpp"
+#include "context/heartbeat.hpp"
 #include "context/loop_watcher.hpp"
 #include "context/report.hpp"
 #include "context/state.hpp"
@@ -68,6 +69,8 @@ struct Monitor {
     unsigned long long hang_ups_seen = 0;
     // What follows the line between reports; empty unless an option asked for events.
     std::vector<LoopWatcher*> loop_watchers;
+    // Told at every check point; none unless the service manager keeps a watchdog.
+    Heartbeat* heartbeat = nullptr;
 };
 
 }  // namespace rivo

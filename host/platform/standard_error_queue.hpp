@@ -16,7 +16,9 @@ namespace rivo {
 // journal every line starts with its syslog priority ("<3>").
 class StandardErrorQueue {
   public:
-    static constexpr std::size_t kLimitBytes = 64 * 1024;
+    // Room for a few commands' whole output (64 KB each, and the prefix of each line) besides
+    // the monitor's own lines.
+    static constexpr std::size_t kLimitBytes = 256 * 1024;
 
     StandardErrorQueue(int fd, bool journal_priorities, std::size_t limit_bytes = kLimitBytes);
     // finish(0), if not finished yet.
