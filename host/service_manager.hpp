@@ -6,7 +6,7 @@ namespace rivo {
 
 // The service manager the monitor runs under, told how it is (systemd's notify protocol:
 // "READY=1", "STATUS=...", "WATCHDOG=1", "STOPPING=1"): the real one a datagram socket named
-// by NOTIFY_SOCKET (host/platform/notify_socket.hpp), a fake in tests. There is none unless the
+// by NOTIFY_SOCKET (platform/system/notify_socket.hpp), a fake in tests. There is none unless the
 // environment names one.
 class ServiceManager {
   public:
