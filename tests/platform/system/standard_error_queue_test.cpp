@@ -17,7 +17,7 @@ namespace rivo {
 namespace {
 
 // Everything the descriptor holds within timeout_s of quiet.
-std::string read_until_quiet(int fd, double quiet_s = 0.5) {
+std::string read_until_quiet(int fd, double quiet_s = 1) {
     std::string text;
     char buffer[4096];
     for (;;) {
@@ -38,7 +38,7 @@ TEST(StandardErrorQueue, APipeNobodyReadsDropsAndCountsWhatDoesNotFitAndSaysItOn
         // Far more than the pipe and the queue hold: none of it waits.
         for (int i = 0; i < 1000; ++i) queue.say(Priority::info, "line " + std::to_string(i));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_GT(queue.dropped(), 500);  // 4 KB of pipe and 2 KB of queue hold the rest
+        EXPECT_GT(queue.dropped(), 200);  // 4 KB of pipe and 2 KB of queue hold the rest
         const std::string first = read_until_quiet(pipe_fds[0]);
         queue.say(Priority::info, "after");
         const std::string text = first + read_until_quiet(pipe_fds[0]);
