@@ -15,7 +15,8 @@ class CommandRunner {
         std::string path;               // executed directly, no shell
         std::vector<std::string> args;  // after the program's name
         // NAME=VALUE entries set on top of the monitor's own environment, less the monitor's
-        // RIVO_ variables: the program sees only the ones given here.
+        // own settings (RIVO_OPTIONS, RIVO_HTTP, RIVO_MQTT_PASSWORD) and the service
+        // manager's socket.
         std::vector<std::string> environment;
         std::string label;  // what the program's output lines and its failure are said with
     };

@@ -22,13 +22,14 @@ namespace rivo {
 
 namespace {
 
-// What a child must not inherit of the monitor's environment: the RIVO_ variables are the
-// event's alone (the command sets them; the service's RIVO_OPTIONS or the broker's password are
-// the monitor's own), and the service manager's notify socket and watchdog are for the monitor
-// only.
+// What a child must not inherit of the monitor's environment: the monitor's own settings (the
+// unit's RIVO_OPTIONS and RIVO_HTTP, the broker's password), which are no part of an event and
+// one of which is a secret, and the service manager's notify socket and watchdog, which are the
+// monitor's alone. The event's RIVO_ variables are set by the command; other RIVO_ variables are
+// the command's own settings (the examples' RIVO_MAIL_TO, RIVO_WEBHOOK_URL) and pass.
 bool withheld(const std::string& name) {
-    return name.starts_with("RIVO_") || name == "NOTIFY_SOCKET" || name == "WATCHDOG_USEC" ||
-           name == "WATCHDOG_PID";
+    return name == "RIVO_OPTIONS" || name == "RIVO_HTTP" || name == "RIVO_MQTT_PASSWORD" ||
+           name == "NOTIFY_SOCKET" || name == "WATCHDOG_USEC" || name == "WATCHDOG_PID";
 }
 
 std::string name_of(const std::string& entry) {

@@ -63,26 +63,29 @@ CommandRunner::Command command(const Script& script, std::vector<std::string> en
 
 TEST(SpawnedCommands, OutputIsPassedOnPrefixedAndAFailingStatusIsSaid) {
     Said said;
-    // Of the monitor's environment the RIVO_ variables (the unit's RIVO_OPTIONS, the broker's
-    // password) and the service manager's socket stay the monitor's; the event's are set.
+    // Of the monitor's environment its own settings (the unit's RIVO_OPTIONS and RIVO_HTTP, the
+    // broker's password) and the service manager's socket stay the monitor's; the event's
+    // variables are set, and the command's own settings (RIVO_MAIL_TO) pass.
     Script script(
         "echo \"$1 $RIVO_EVENT ${RIVO_MQTT_PASSWORD:-withheld} ${RIVO_OPTIONS:-withheld} "
-        "${NOTIFY_SOCKET:-withheld} ${WATCHDOG_USEC:-withheld} $HOME\"; echo err >&2; exit 3");
-    const char* withheld[] = {"RIVO_MQTT_PASSWORD", "RIVO_OPTIONS", "NOTIFY_SOCKET",
-                              "WATCHDOG_USEC"};
+        "${RIVO_HTTP:-withheld} ${NOTIFY_SOCKET:-withheld} ${WATCHDOG_USEC:-withheld} "
+        "$RIVO_MAIL_TO\"; echo err >&2; exit 3");
+    const char* withheld[] = {"RIVO_MQTT_PASSWORD", "RIVO_OPTIONS", "RIVO_HTTP", "NOTIFY_SOCKET",
+                              "WATCHDOG_USEC", "RIVO_EVENT"};
     for (const char* name : withheld) ::setenv(name, "set", 1);
-    ::setenv("HOME", "/home/rivo", 1);
+    ::setenv("RIVO_MAIL_TO", "ops@example.org", 1);
     {
         SpawnedCommands runner(said.sink());
         ASSERT_TRUE(runner.submit(command(script, {"RIVO_EVENT=lock_lost"})));
         ASSERT_TRUE(said.wait_for("exited with status 3"));
     }
     for (const char* name : withheld) ::unsetenv(name);
+    ::unsetenv("RIVO_MAIL_TO");
     std::lock_guard lock(said.mutex);
     ASSERT_EQ(said.lines.size(), 3u);
     EXPECT_EQ(said.lines[0],
               "on-event lock_lost: the message lock_lost withheld withheld withheld withheld "
-              "/home/rivo");
+              "withheld ops@example.org");
     EXPECT_EQ(said.lines[1], "on-event lock_lost: err");
     EXPECT_EQ(said.lines[2], "on-event lock_lost: exited with status 3");
     EXPECT_EQ(said.priorities[2], 4);
