@@ -62,7 +62,6 @@ class MqttClient {
     };
     std::vector<Note> take_notes();
 
-
     // Messages dropped while there was no connection, since start.
     long long dropped() const;
 

@@ -11,10 +11,12 @@ std::string service_status_text(const std::string& lock_status, bool port_open) 
     return lock_status.empty() ? "waiting for the first status report" : lock_status;
 }
 
-ServiceStatus::ServiceStatus(ServiceManager& manager, Clock& clock,
-                             std::function<bool()> port_open)
+ServiceStatus::ServiceStatus(ServiceManager& manager, Clock& clock, std::function<bool()> port_open)
     : manager_(manager), clock_(clock), port_open_(std::move(port_open)) {
-    if (manager_.watchdog_s() > 0) ping_every_s_ = manager_.watchdog_s() / 2;
+    // A quarter of the watchdog's time: the idle loop passes at least once a second, so a ping
+    // is never later than a quarter and a second, well within the time for any watchdog of 2 s
+    // or more.
+    if (manager_.watchdog_s() > 0) ping_every_s_ = manager_.watchdog_s() / 4;
 }
 
 void ServiceStatus::on_pass(const State&) {

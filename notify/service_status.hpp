@@ -13,7 +13,7 @@ namespace rivo::notify {
 
 // Tells the service manager how the monitor is: READY=1 at the main loop's first pass (the
 // port is open by then), STATUS= with the lock state whenever that text changes, WATCHDOG=1
-// at the check points of a main flow that moves on (every half of the watchdog's time), and
+// at the check points of a main flow that moves on (every quarter of the watchdog's time), and
 // STOPPING=1 when the monitor stops. A loop held anywhere stops the pings, and the manager
 // kills and restarts the monitor once its watchdog time has passed.
 class ServiceStatus : public ReportOutput, public LoopWatcher, public Heartbeat {
@@ -37,7 +37,7 @@ class ServiceStatus : public ReportOutput, public LoopWatcher, public Heartbeat 
     ServiceManager& manager_;
     Clock& clock_;
     std::function<bool()> port_open_;
-    double ping_every_s_ = 0;  // half the watchdog's time; 0: no watchdog
+    double ping_every_s_ = 0;  // a quarter of the watchdog's time; 0: no watchdog
     double last_ping_s_ = 0;
     bool ready_ = false;
     bool stopped_ = false;

@@ -233,8 +233,8 @@ void LineWriter::note_failure(const std::string& reason) {
     ++lost_;
     if (failing_) return;
     failing_ = true;
-    errors_ << Priority::err << "rivo-monitor: cannot write the " << what_ << " " << shown_name() << " (" << reason
-            << "); counting what is lost until it works again" << std::endl;
+    errors_ << Priority::err << "rivo-monitor: cannot write the " << what_ << " " << shown_name()
+            << " (" << reason << "); counting what is lost until it works again" << std::endl;
 }
 
 void LineWriter::write(std::string_view lines) {
@@ -254,8 +254,8 @@ void LineWriter::write(std::string_view lines) {
     if (failing_) {
         failing_ = false;
         errors_ << Priority::notice << "rivo-monitor: the " << what_ << " " << shown_name()
-                << " is written again; "
-                << lost_ << (lost_ == 1 ? " record was" : " records were") << " lost" << std::endl;
+                << " is written again; " << lost_ << (lost_ == 1 ? " record was" : " records were")
+                << " lost" << std::endl;
         lost_ = 0;
     }
 }

@@ -106,8 +106,7 @@ bool SnapshotFile::write(std::string_view bytes) {
     }
     if (failed_ > 0) {
         errors_ << Priority::notice << "rivo-monitor: snapshot " << path_ << " written again; "
-                << failed_
-                << (failed_ == 1 ? " snapshot was" : " snapshots were") << " missed\n";
+                << failed_ << (failed_ == 1 ? " snapshot was" : " snapshots were") << " missed\n";
         failed_ = 0;
     }
     return true;

@@ -12,9 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -115,9 +115,8 @@ struct StandardErrorQueue::Shared {
                 std::unique_lock lock(mutex);
                 writing = false;
                 changed.notify_all();
-                changed.wait(lock, [this] {
-                    return stopping || !lines.empty() || dropped_unsaid > 0;
-                });
+                changed.wait(lock,
+                             [this] { return stopping || !lines.empty() || dropped_unsaid > 0; });
                 if (stopping) break;
                 if (lines.empty()) say_gap();
                 if (lines.empty()) {  // a limit below the count's own line

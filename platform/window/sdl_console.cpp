@@ -20,10 +20,10 @@
 
 #include "base/command_line.hpp"
 #include "base/failure.hpp"
+#include "host/trace.hpp"
 #include "platform/system/standard_error_queue.hpp"
 #include "platform/window/screen_pixels.hpp"
 #include "screen/screen.hpp"
-#include "host/trace.hpp"
 
 namespace rivo {
 
@@ -184,9 +184,9 @@ void SdlConsole::open_graphics() {
                                 SDL_HINT_OVERRIDE);
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        tell_standard_error(Priority::err, program_name() +
-                                               ": no window system answered (is DISPLAY set?): " +
-                                               SDL_GetError());
+        tell_standard_error(
+            Priority::err,
+            program_name() + ": no window system answered (is DISPLAY set?): " + SDL_GetError());
         if (!no_display_hint_.empty()) tell_standard_error(Priority::err, no_display_hint_);
         fail(message::kNoDisplay);
     }

@@ -6,8 +6,6 @@
 #include <memory>
 #include <optional>
 
-#include "programs/monitor/options.hpp"
-#include "programs/monitor/outputs.hpp"
 #include "base/command_line.hpp"
 #include "base/priority_lines.hpp"
 #include "context/monitor.hpp"
@@ -15,7 +13,7 @@
 #include "host/device_string.hpp"
 #include "platform/headless/headless_console.hpp"
 #include "platform/headless/journal_stream.hpp"
-#include "platform/window/sdl_console.hpp"
+#include "platform/serial/termios_serial_line.hpp"
 #include "platform/system/notify_socket.hpp"
 #include "platform/system/spawned_commands.hpp"
 #include "platform/system/standard_error_queue.hpp"
@@ -23,7 +21,9 @@
 #include "platform/system/stop_signals.hpp"
 #include "platform/system/system_clock.hpp"
 #include "platform/system/system_files.hpp"
-#include "platform/serial/termios_serial_line.hpp"
+#include "platform/window/sdl_console.hpp"
+#include "programs/monitor/options.hpp"
+#include "programs/monitor/outputs.hpp"
 #include "screen/screen.hpp"
 
 namespace {
@@ -136,9 +136,9 @@ int main(int argc, char** argv) {
         const rivo::SerialDevice device = rivo::parse_device_string(rivo::serial_device_string(s));
         if (options.headless) {
             errors << rivo::Priority::info << "rivo-monitor: "
-                      << rivo::headless_start_line(options, device.path, device.speed_bps,
-                                                   s.update_interval)
-                      << '\n';
+                   << rivo::headless_start_line(options, device.path, device.speed_bps,
+                                                s.update_interval)
+                   << '\n';
         }
         outputs->line_opened(device.path, s.update_interval);
     };

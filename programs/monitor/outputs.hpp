@@ -3,7 +3,6 @@
 #include <iosfwd>
 #include <memory>
 
-#include "programs/monitor/options.hpp"
 #include "context/monitor.hpp"
 #include "host/command_runner.hpp"
 #include "host/service_manager.hpp"
@@ -18,6 +17,7 @@
 #include "outputs/line_writer.hpp"
 #include "outputs/recording_serial_line.hpp"
 #include "outputs/snapshot_file.hpp"
+#include "programs/monitor/options.hpp"
 #include "web/event_store.hpp"
 #include "web/history_loader.hpp"
 #include "web/history_output.hpp"

@@ -39,7 +39,7 @@ check_polling "$(awk -v s="$started" 'BEGIN { print s + 9 }')" "$until_s" 0.005 
 # Read at last: the lines dropped meanwhile are counted, and each command's output is cut.
 cat <&7 >"$out/monitor.err" &
 reader_pid=$!
-trap 'status=$?; kill "$reader_pid" 2>/dev/null; (exit $status); cleanup' EXIT
+trap 'status=$?; kill "$reader_pid" 2>/dev/null || true; (exit $status); cleanup' EXIT
 wait_said 'standard error was not read; [0-9]* lines were dropped' 20
 wait_said 'on-event receiver_[a-z]*: [0-9]* more bytes of its output dropped (the first 64 KB are passed on)' 30
 say "$(grep -m1 'standard error was not read' "$out/monitor.err")"

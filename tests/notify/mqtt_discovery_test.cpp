@@ -59,7 +59,7 @@ TEST(MqttDiscovery, NamesPastAsciiGetDistinctIds) {
         {"\u00e8", "_c3a8"},                 // è, one byte apart
         {"caf\u00e9-2", "caf_c3a9-2"},       // among ASCII
         {"\u6771\u4eac", "_e69db1_e4baac"},  // three-byte letters
-        {"\U0001F6F0", "_f09f9bb0"},          // four bytes
+        {"\U0001F6F0", "_f09f9bb0"},         // four bytes
     };
     for (const auto& c : cases) EXPECT_EQ(discovery_id(c.name), c.id) << c.name;
 }

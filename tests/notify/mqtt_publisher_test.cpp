@@ -232,33 +232,38 @@ TEST(MqttPublisher, SaysWhyATlsConnectionFailed) {
 // A listener that takes the connection and never says a word: the client gives up on it after
 // the answer's limit and says so, instead of an unknown error.
 TEST(MqttClient, SaysABrokerThatTookTheConnectionAndNeverAnswered) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    MqttClient::Connection connection;
-    connection.host = "127.0.0.1";
-    connection.port = ntohs(address.sin_port);
-    connection.client_id = "silent-test";
-    connection.answer_limit_s = 0.5;
-    MqttClient client(connection, [] { return std::vector<MqttMessage>{}; });
-    client.start();
-    std::string said;
-    EXPECT_TRUE(eventually([&] {
-        for (const MqttClient::Note& note : client.take_notes()) {
-            said += note.text + "\n";
-            EXPECT_EQ(note.priority, Priority::warning) << note.text;
-        }
-        return said.find("took the connection but did not answer it within 0.5 s") !=
-               std::string::npos;
-    })) << said;
-    client.stop(nullptr, 0);
-    ::close(listener);
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "over TLS" : "plain");
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        MqttClient::Connection connection;
+        connection.host = "127.0.0.1";
+        connection.port = ntohs(address.sin_port);
+        connection.client_id = "silent-test";
+        connection.answer_limit_s = 0.5;
+        MqttBroker certificates(std::nullopt, tls);  // only its CA file, for TLS
+        if (tls) connection.cafile = certificates.ca_file();
+        MqttClient client(connection, [] { return std::vector<MqttMessage>{}; });
+        client.start();
+        std::string said;
+        EXPECT_TRUE(eventually([&] {
+            for (const MqttClient::Note& note : client.take_notes()) {
+                said += note.text + "\n";
+                EXPECT_EQ(note.priority, Priority::warning) << note.text;
+            }
+            return said.find("took the connection but did not answer it within 0.5 s") !=
+                   std::string::npos;
+        })) << said;
+        client.stop(nullptr, 0);
+        ::close(listener);
+    }
 }
 
 TEST(MqttPublisher, ACaFileThatCannotBeReadIsRefusedBeforeAnythingStarts) {

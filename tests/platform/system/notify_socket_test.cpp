@@ -73,13 +73,13 @@ TEST(NotifySocket, TellsReadyStatusPingsWhileTheLoopMovesAndStopping) {
     const fs::path path = fs::temp_directory_path() / ("rivo-notify-" + std::to_string(::getpid()));
     fs::remove(path);
     ::setenv("NOTIFY_SOCKET", path.c_str(), 1);
-    ::setenv("WATCHDOG_USEC", "4000000", 1);  // 4 s: a ping every 2 s
+    ::setenv("WATCHDOG_USEC", "8000000", 1);  // 8 s: a ping every 2 s
     ::unsetenv("WATCHDOG_PID");
     const std::unique_ptr<NotifySocket> manager = NotifySocket::from_environment();
     ::unsetenv("NOTIFY_SOCKET");
     ::unsetenv("WATCHDOG_USEC");
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->watchdog_s(), 4);
+    EXPECT_EQ(manager->watchdog_s(), 8);
 
     testing::MonitorHarness h(12 * 3600.0, {}, manager.get());
     NotifyReader reader(path.string(), h.clock);

@@ -70,8 +70,8 @@ TEST(SpawnedCommands, OutputIsPassedOnPrefixedAndAFailingStatusIsSaid) {
         "echo \"$1 $RIVO_EVENT ${RIVO_MQTT_PASSWORD:-withheld} ${RIVO_OPTIONS:-withheld} "
         "${RIVO_HTTP:-withheld} ${NOTIFY_SOCKET:-withheld} ${WATCHDOG_USEC:-withheld} "
         "$RIVO_MAIL_TO\"; echo err >&2; exit 3");
-    const char* withheld[] = {"RIVO_MQTT_PASSWORD", "RIVO_OPTIONS", "RIVO_HTTP", "NOTIFY_SOCKET",
-                              "WATCHDOG_USEC", "RIVO_EVENT"};
+    const char* withheld[] = {"RIVO_MQTT_PASSWORD", "RIVO_OPTIONS",  "RIVO_HTTP",
+                              "NOTIFY_SOCKET",      "WATCHDOG_USEC", "RIVO_EVENT"};
     for (const char* name : withheld) ::setenv(name, "set", 1);
     ::setenv("RIVO_MAIL_TO", "ops@example.org", 1);
     {

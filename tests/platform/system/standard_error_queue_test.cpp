@@ -54,7 +54,8 @@ TEST(StandardErrorQueue, APipeNobodyReadsDropsAndCountsWhatDoesNotFitAndSaysItOn
         EXPECT_TRUE(text.ends_with("lines were dropped\nafter\n")) << text;
         int expected = 0;
         for (std::size_t at = 0; text.compare(at, 5, "line ") == 0; at = text.find('\n', at) + 1) {
-            EXPECT_EQ(text.substr(at, text.find('\n', at) - at), "line " + std::to_string(expected));
+            EXPECT_EQ(text.substr(at, text.find('\n', at) - at),
+                      "line " + std::to_string(expected));
             ++expected;
         }
         EXPECT_EQ(expected + queue.dropped(), 1000);
