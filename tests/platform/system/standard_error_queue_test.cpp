@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -44,21 +45,29 @@ TEST(StandardErrorQueue, APipeNobodyReadsDropsAndCountsWhatDoesNotFitAndSaysItOn
         const std::string text = first + read_until_quiet(pipe_fds[0]);
         queue.finish(1);
 
-        // Whole lines, in order, then the count of the gap, then what came after it.
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(text, match,
-                                      std::regex("\nrivo-monitor: standard error was not read; "
-                                                 "([0-9]+) lines were dropped\n")))
-            << text;
-        EXPECT_EQ(std::stoll(match[1]), queue.dropped());
-        EXPECT_TRUE(text.ends_with("lines were dropped\nafter\n")) << text;
-        int expected = 0;
-        for (std::size_t at = 0; text.compare(at, 5, "line ") == 0; at = text.find('\n', at) + 1) {
-            EXPECT_EQ(text.substr(at, text.find('\n', at) - at),
-                      "line " + std::to_string(expected));
-            ++expected;
+        // Whole lines, in order, each gap followed by its count (more than one gap when the
+        // writer drained the pipe meanwhile), then what came after.
+        const std::regex gap("^rivo-monitor: standard error was not read; ([0-9]+) lines? "
+                             "(was|were) dropped( \\([0-9]+ since start\\))?$");
+        long long said_dropped = 0, lines = 0, last = -1;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            std::smatch match;
+            if (std::regex_match(line, match, gap)) {
+                said_dropped += std::stoll(match[1]);
+            } else if (line.rfind("line ", 0) == 0) {
+                const long long number = std::stoll(line.substr(5));
+                EXPECT_GT(number, last) << line;
+                last = number;
+                ++lines;
+            } else {
+                EXPECT_EQ(line, "after");
+            }
         }
-        EXPECT_EQ(expected + queue.dropped(), 1000);
+        EXPECT_GT(said_dropped, 0) << text;
+        EXPECT_EQ(said_dropped, queue.dropped()) << text;
+        EXPECT_EQ(lines + queue.dropped(), 1000);
+        EXPECT_TRUE(text.ends_with("\nafter\n")) << text;
     }
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
