@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <memory>
 
+#include "context/loop_watcher.hpp"
 #include "context/monitor.hpp"
 #include "host/command_runner.hpp"
 #include "host/service_manager.hpp"
@@ -16,6 +17,7 @@
 #include "outputs/events_file.hpp"
 #include "outputs/line_writer.hpp"
 #include "outputs/recording_serial_line.hpp"
+#include "outputs/reopen_signal.hpp"
 #include "outputs/snapshot_file.hpp"
 #include "programs/monitor/options.hpp"
 #include "web/event_store.hpp"
@@ -106,6 +108,18 @@ class MonitorOutputs {
     std::unique_ptr<web::StabilityView> stability_;
     std::unique_ptr<http::HttpServer> server_;
     std::unique_ptr<web::SnapshotOutput> snapshots_;
+    // After a SIGHUP, asks the view to read its web configuration again.
+    class WebConfigReload : public LoopWatcher {
+      public:
+        explicit WebConfigReload(http::HttpServer& server)
+            : server_(server), seen_(outputs::hangups_seen()) {}
+        void on_pass(const State& state) override;
+
+      private:
+        http::HttpServer& server_;
+        unsigned seen_;
+    };
+    std::unique_ptr<WebConfigReload> web_config_reload_;
     std::unique_ptr<notify::MqttPublisher> mqtt_;
     std::unique_ptr<notify::ServiceStatus> service_status_;
 };
