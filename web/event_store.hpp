@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/event.hpp"
@@ -44,6 +45,11 @@ class EventStore : public analysis::EventListener {
 std::string events_json(const std::vector<analysis::Event>& events, const std::string& receiver);
 // /events: the list as a page, newest first, with the figures.
 std::string events_page(const std::vector<analysis::Event>& events, const std::string& receiver);
+
+// What every page of the view shares: its title, "rivo-monitor: PAGE" and the receiver's name
+// when the monitor has one, and the links to every page, in one order.
+std::string page_title(std::string_view page, const std::string& receiver);
+std::string page_links();
 // rivo_events_total{event="..."} for every event the detector makes, 0 for those not made.
 std::string events_metrics(const std::map<std::string, long long>& made);
 
