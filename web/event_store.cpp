@@ -10,6 +10,7 @@
 #include "base/text_escape.hpp"
 #include "base/utc_time.hpp"
 #include "outputs/events_file.hpp"
+#include "web/page_frame.hpp"
 
 namespace rivo::web {
 
@@ -101,15 +102,6 @@ const char* row_class(const analysis::Event& e) {
 }
 
 }  // namespace
-
-std::string page_title(std::string_view page, const std::string& receiver) {
-    return "rivo-monitor: " + std::string(page) + (receiver.empty() ? "" : ", " + receiver);
-}
-
-std::string page_links() {
-    return "<nav><a href=\"/\">Status</a> <a href=\"/history\">History</a> <a "
-           "href=\"/stability\">Stability</a> <a href=\"/events\">Events</a></nav>\n";
-}
 
 std::string events_page(const std::vector<analysis::Event>& events, const std::string& receiver) {
     std::string page =

@@ -45,11 +45,6 @@ class EventStore : public analysis::EventListener {
 std::string events_json(const std::vector<analysis::Event>& events, const std::string& receiver);
 // /events: the list as a page, newest first, with the figures.
 std::string events_page(const std::vector<analysis::Event>& events, const std::string& receiver);
-
-// What every page of the view shares: its title, "rivo-monitor: PAGE" and the receiver's name
-// when the monitor has one, and the links to every page, in one order.
-std::string page_title(std::string_view page, const std::string& receiver);
-std::string page_links();
 // rivo_events_total{event="..."} for every event the detector makes, 0 for those not made.
 std::string events_metrics(const std::map<std::string, long long>& made);
 

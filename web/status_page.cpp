@@ -3,6 +3,7 @@
 #include "base/text_escape.hpp"
 #include "host/screen.hpp"
 #include "web/page_files.hpp"
+#include "web/page_frame.hpp"
 
 namespace rivo::web {
 
@@ -25,9 +26,7 @@ std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale,
     const std::string report = std::to_string(snapshot.reports);
     std::string page;
     page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    page += "<title>rivo - " +
-            (receiver.empty() ? std::string("receiver") : html_escape(receiver)) +
-            " status</title>\n";
+    page += "<title>" + html_escape(page_title("status", receiver)) + "</title>\n";
     page += "<meta name=\"viewport\" content=\"width=device-width\">\n";
     page += "<noscript><meta http-equiv=\"refresh\" content=\"" +
             std::to_string(kReloadWithoutScript_s) + "\"></noscript>\n";

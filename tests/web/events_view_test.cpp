@@ -5,6 +5,7 @@
 
 #include "web/event_routes.hpp"
 #include "web/event_store.hpp"
+#include "web/page_frame.hpp"
 
 namespace rivo::web {
 namespace {
