@@ -112,7 +112,7 @@ const timeAxis = {axisLabelWidth: 80, pixelsPerLabel: 90,
 // Dated labels take more room, so fewer of them.
 function axisRoom() {
   const dated = crossesDay(view.from, view.to);
-  return {axisLabelWidth: dated ? 120 : 80, pixelsPerLabel: dated ? 140 : 90};
+  return {axisLabelWidth: dated ? 136 : 80, pixelsPerLabel: dated ? 150 : 90};
 }
 
 function chart(id, labels, colours, extra) {

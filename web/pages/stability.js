@@ -188,11 +188,12 @@ const STATE_NAMES = {locked: 'locked', recover: 'recover', hold: 'hold', power_u
 const STATE_COLOURS = {locked: LOCK_COLOURS[4], recover: LOCK_COLOURS[3], hold: LOCK_COLOURS[2],
                        power_up: LOCK_COLOURS[1], wait: LOCK_COLOURS[0]};
 
+// The deviations with their intervals, and beside them (a table of their own, so that both
+// fit the window) the figures without one: MTIE, TIE rms.
 function deviationTable(doc, names) {
   const plain = plainFigures(doc, names);
   const head = ['tau, s', 'terms'];
   for (const n of names) head.push({text: n.toUpperCase(), under: '68 % interval'});
-  for (const key of plain) head.push(figureName(key));
   head.push('noise');
   table('deviations', head, doc.deviations.map((r) => {
     const cells = [tauText(r.tau_s), r.n];
@@ -201,10 +202,12 @@ function deviationTable(doc, names) {
       cells.push({text: sigma(r[n]),
                   under: known ? sigma(r[n + '_lo']) + ' to ' + sigma(r[n + '_hi']) : ''});
     }
-    for (const key of plain) cells.push(sigma(r[key]));
     cells.push({text: noiseCode(r), left: true});
     return cells;
   }));
+  table('time-errors', ['tau, s'].concat(plain.map(figureName)),
+        plain.length === 0 ? [] : doc.deviations.map((r) => [tauText(r.tau_s)].concat(
+            plain.map((key) => sigma(r[key])))));
 }
 
 function lockTables(lock) {
