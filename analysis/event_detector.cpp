@@ -28,14 +28,16 @@ void add_text(Event& e, const char* name, std::string text) {
     e.figures.push_back({name, std::move(text), false});
 }
 
-// "12 s", "3 min 20 s", "2 h 5 min": a length a person reads at a glance.
+// "12 s", "3 min 05 s", "2 h 05 min", "2 d 04 h": a length as the pages write one.
 std::string length_text(double seconds) {
     const long long s = std::isfinite(seconds) && seconds > 0
                             ? static_cast<long long>(std::min(std::round(seconds), 1e15))
                             : 0;
+    const auto two = [](long long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
     if (s < 60) return std::to_string(s) + " s";
-    if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
-    return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+    if (s < 3600) return std::to_string(s / 60) + " min " + two(s % 60) + " s";
+    if (s < 86400) return std::to_string(s / 3600) + " h " + two(s % 3600 / 60) + " min";
+    return std::to_string(s / 86400) + " d " + two(s % 86400 / 3600) + " h";
 }
 
 double smoothed_or_raw_pps(const LoggedReport& r) {
