@@ -86,10 +86,10 @@ void draw_grid(PlotCanvas& canvas, const LogAxes& axes) {
     }
     canvas.stroke_colour(kInk);
     canvas.stroke_rectangle(kLeft, kTop, axes.plot_w(), axes.plot_h());
-    canvas.text(kLeft + axes.plot_w() / 2, kTop + axes.plot_h() + 44, "tau (s)", Anchor::centre, 14,
+    canvas.text(kLeft + axes.plot_w() / 2, kTop + axes.plot_h() + 64, "tau (s)", Anchor::centre, 14,
                 kInk);
     // The key to the noise marks along the plot's bottom, under it.
-    canvas.text(kLeft, kHeight - 14,
+    canvas.text(kLeft, kHeight - 10,
                 std::string("noise at each tau: ") + analysis::kNoiseCodes +
                     "; ?: assumed, too few points to tell",
                 Anchor::left, 11, kFaint);
