@@ -19,7 +19,8 @@ env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" CMAKE_BUILD_PARALLEL_LE
     setsid "$root/scripts/demo" --build "$build" >"$out/demo.out" 2>"$out/demo.err" &
 demo_pid=$!
 stop_demo() { kill -TERM -- "-$demo_pid" 2>/dev/null || true; }
-trap 'stop_demo; cleanup' EXIT
+# The clean-up ends with the status the case ended with, which stop_demo must not replace.
+trap 'rc=$?; stop_demo; set +e; (exit "$rc"); cleanup' EXIT
 
 deadline=$((SECONDS + 20))
 until grep -q 'no display found' "$out/demo.out"; do
@@ -83,7 +84,7 @@ kept=""
 until [ -n "$kept" ] && grep -q ',"HOLD",' "$kept/rivo.csv" 2>/dev/null; do
     kill -0 "$demo_pid" 2>/dev/null || { cat "$out/keep.out" "$out/keep.err"; fail "the demo ended early"; }
     [ $SECONDS -lt $deadline ] || fail "no holdover in the kept log within 200 s"
-    kept=$(ls -d "$work/state/rivo/demo-"* 2>/dev/null | head -n 1)
+    kept=$(find "$work/state/rivo" -maxdepth 1 -name 'demo-*' -type d 2>/dev/null | head -n 1 || true)
     sleep 1
 done
 say "the holdover came $((SECONDS - started)) s after the demo started"
