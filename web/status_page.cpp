@@ -42,11 +42,9 @@ std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale,
             (port_open ? "true" : "false") + "\"";
     if (snapshot.reports > 0) page += " src=\"/screen.png?report=" + report + "\"";
     page += ">\n<dl id=\"values\">\n" + values_html(snapshot, port_open) + "</dl>\n</main>\n";
-    page +=
-        "<p id=\"more\"><a href=\"/history\">History</a> &middot; <a href=\"/stability\">"
-        "Stability</a> &middot; <a href=\"/events\">Events</a><noscript> &middot; the history and "
-        "stability charts need "
-        "JavaScript</noscript></p>\n";
+    // The links every page has, in the same order.
+    page += "<div id=\"more\">" + page_links() +
+            "<noscript><p>The history and stability charts need JavaScript.</p></noscript></div>\n";
     page += "<script>\n" + std::string(page_file("status.js")) + "</script>\n</body>\n</html>\n";
     return page;
 }
