@@ -362,10 +362,23 @@ void holdover_table(std::string& out, const analysis::StabilityDocument& doc) {
     print(out, "  %-3s %-22s  %-19s  %-22s  %s\n", "#", "start", "end", "duration", "states");
     for (std::size_t i = 0; i < doc.holdovers.size(); ++i) {
         const analysis::Holdover& h = doc.holdovers[i];
-        print(out, "  %-3zu %-22s  %-19s  %-22s  %s\n", i + 1,
+        std::string line;
+        print(line, "  %-3zu %-22s  %-19s  %-22s  ", i + 1,
               ((h.began_before ? "<= " : "") + short_time(h.start_utc_s)).c_str(),
               h.open ? "(open)" : short_time(h.end_utc_s).c_str(),
-              (duration(h.duration_s()) + (h.open ? " so far" : "")).c_str(), states(h).c_str());
+              (duration(h.duration_s()) + (h.open ? " so far" : "")).c_str());
+        // A long road of states goes on under itself, a state at a time.
+        const std::string column(line.size(), ' ');
+        std::string text = states(h);
+        while (line.size() + text.size() > kNarrowColumns) {
+            const std::size_t room = kNarrowColumns - line.size();
+            const std::size_t cut = text.rfind(" > ", room > 2 ? room - 2 : 0);
+            if (cut == std::string::npos || cut == 0) break;
+            out += line + text.substr(0, cut + 2) + '\n';
+            text.erase(0, cut + 3);
+            line = column;
+        }
+        out += line + text + '\n';
     }
     print(out, "  %-3s %12s  %12s  %14s  %14s  %s", "#", "EFC entry", "EFC exit",
           "1PPS after, ns", "max |1PPS|, ns", "in");

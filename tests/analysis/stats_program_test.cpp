@@ -498,6 +498,13 @@ TEST_F(StatsProgram, TheRecordedHoldoverSessionsLog) {
     const Outcome table = run(std::string(RIVO_SOURCE_DIR) + "/tests/sessions/holdover.csv");
     EXPECT_NE(table.out.find("1 min 24 s so far       HOLD"), std::string::npos) << table.out;
     EXPECT_LE(widest_line(table.out), 100u) << table.out;
+    // A holdover that went back and forth many times keeps within the width too.
+    std::string codes = "44";
+    for (int i = 0; i < 8; ++i) codes += "23";
+    const Outcome winding = run(write("winding.csv", lock_log(codes + "444")));
+    EXPECT_LE(widest_line(winding.out), 100u) << winding.out;
+    EXPECT_NE(winding.out.find("HOLD > RECOVER > HOLD >\n            "), std::string::npos)
+        << winding.out;
     EXPECT_NE(table.out.find("WFM?"), std::string::npos);
     EXPECT_NE(table.out.find("WFM white FM"), std::string::npos);  // the codes' key
     // --wide: a tau's figures on one line, the 95 % intervals beside the 68 % ones.
