@@ -5,9 +5,9 @@
 
 #include "context/monitor.hpp"
 #include "display/screen_frame.hpp"
-#include "display/status_update.hpp"
-#include "host/png_writer.hpp"
-#include "host/screen.hpp"
+#include "core/status_report.hpp"
+#include "screen/png_writer.hpp"
+#include "screen/screen.hpp"
 #include "tests/support/display_monitor.hpp"
 #include "tests/support/status_screen_text.hpp"
 #include "web/web_snapshot.hpp"
@@ -23,7 +23,7 @@ struct DrawnMonitor : rivo::testing::DisplayMonitor {
             m.state.reply_buffer = rivo::testing::typical_status_screen().text();
             m.state.chart_column += 0.25f;
             m.state.reply_complete = 0;
-            rivo::status_update(m);
+            rivo::status_report(m);
         }
     }
 };

@@ -1,4 +1,4 @@
-#include "display/status_update.hpp"
+#include "core/status_report.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ class StatusUpdate : public ::testing::Test {
   protected:
     void run(const StatusScreenText& screen) {
         d.m.state.reply_buffer = screen.text();
-        status_update(d.m);
+        status_report(d.m);
     }
     std::string text_at(int row, int column, std::size_t length) const {
         return d.screen.row_text(row).substr(static_cast<std::size_t>(column - 1), length);
@@ -134,7 +134,7 @@ TEST_F(StatusUpdate, PhasePointsFollowTheSmoothedOffsetAndCompressedOnesTakeEven
         fresh.m.state.chart_column = c.chart_column;
         fresh.m.state.smoothed_pps = c.smoothed_before;
         fresh.m.state.reply_buffer = StatusScreenText().marker(0).pps(c.pps_slice).text();
-        status_update(fresh.m);
+        status_report(fresh.m);
         EXPECT_EQ(rows_in_colour(fresh.screen, c.x, 9, 0, 315), std::set<int>{c.phase_y})
             << "column " << c.chart_column;
         const std::set<int> compressed =
@@ -165,7 +165,7 @@ TEST_F(StatusUpdate, StatusMarksAreFiveMinusCodePixelsLongRightOfColumnFive) {
         if (c.marker_row >= 0) screen.marker(c.marker_row);
         fresh.m.state.chart_column = c.chart_column;
         fresh.m.state.reply_buffer = screen.text();
-        status_update(fresh.m);
+        status_report(fresh.m);
         EXPECT_EQ(rows_in_colour(fresh.screen, c.x, 12, 0, 315), c.rows)
             << "marker row " << c.marker_row << " column " << c.chart_column;
     }
@@ -189,7 +189,7 @@ TEST_F(StatusUpdate, CountBarsStackTrackedUnderInView) {
         fresh.m.state.efc_text = "100";  // keeps the fine EFC point off the bars (row 156)
         fresh.m.state.reply_buffer =
             StatusScreenText().marker(0).counts(c.track_text, c.view_text).text();
-        status_update(fresh.m);
+        status_report(fresh.m);
         EXPECT_EQ(rows_in_colour(fresh.screen, 10, 10, 240, 315), c.view_rows);
         EXPECT_EQ(rows_in_colour(fresh.screen, 10, 2, 240, 315), c.track_rows);
     }
@@ -219,7 +219,7 @@ TEST_F(StatusUpdate, EfcPointsUseTheLowByteEverywhereAndTheScaledValueOnOddColum
         fresh.m.state.chart_column = c.chart_column;
         fresh.m.state.efc_text = c.efc_text;
         fresh.m.state.reply_buffer = StatusScreenText().marker(0).text();
-        status_update(fresh.m);
+        status_report(fresh.m);
         EXPECT_EQ(rows_in_colour(fresh.screen, c.x, 14), c.rows)
             << "EFC " << c.efc_text << " column " << c.chart_column;
         EXPECT_EQ(fresh.m.state.reply_complete, 1);
@@ -247,7 +247,7 @@ TEST_F(StatusUpdate, ChartsScrollOnlyOnceTheColumnHasPassed632) {
         fresh.screen.point(630, 50, 12);
         fresh.m.state.chart_column = c.chart_column;
         fresh.m.state.reply_buffer = StatusScreenText().marker(0).text();
-        status_update(fresh.m);
+        status_report(fresh.m);
         EXPECT_EQ(fresh.m.state.chart_column, c.column_after);
         EXPECT_EQ(fresh.screen.pixel(c.marker_x_after, 50), 12) << "column " << c.chart_column;
     }
@@ -256,7 +256,7 @@ TEST_F(StatusUpdate, ChartsScrollOnlyOnceTheColumnHasPassed632) {
 TEST_F(StatusUpdate, AnEmptyReplyDrawsItsPointsAndPrintsEmptyFields) {
     d.m.state.chart_column = 10;
     d.m.state.reply_buffer.clear();
-    status_update(d.m);
+    status_report(d.m);
     EXPECT_EQ(text_at(22, 61, 19), "STATUS:  0 WAIT    ");
     EXPECT_EQ(text_at(25, 5, 10), "TRACK:    ");
     EXPECT_EQ(d.screen.pixel(10, 228), 9);
