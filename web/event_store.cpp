@@ -111,7 +111,7 @@ std::string events_page(const std::vector<analysis::Event>& events, const std::s
         "<style>body{font-family:sans-serif;margin:1em 2em;color:#222}nav a{margin-right:1em}"
         "table{border-collapse:collapse;max-width:100%}"
         "td,th{padding:0.2em 0.6em;text-align:left;vertical-align:top;border-bottom:1px solid "
-        "#ccc}td.time{white-space:nowrap}td.figures{overflow-wrap:anywhere}"
+        "#ccc}td.time,td.event{white-space:nowrap}td.figures{overflow-wrap:anywhere}"
         ".trouble{color:#a00}.locked{color:#060}small{color:#555}"
         ".box{display:inline-block;width:0.9em;height:0.9em;margin-right:0.4em;"
         "vertical-align:-0.1em;border:1px solid #888}</style>\n</head>\n<body>\n" +
@@ -137,7 +137,7 @@ std::string events_page(const std::vector<analysis::Event>& events, const std::s
                                     std::string(lock_colour(state)) + "\" title=\"" +
                                     html_escape(state) + "\"></span>";
             page += "<tr class=\"" + std::string(row_class(e)) + "\"><td class=\"time\">" +
-                    html_escape(utc_reading_text(e.host_utc_s)) + "</td><td>" + box +
+                    html_escape(utc_reading_text(e.host_utc_s)) + "</td><td class=\"event\">" + box +
                     html_escape(e.name) + "</td><td>" + html_escape(e.message) +
                     "</td><td class=\"figures\"><small>" + figures + "</small></td></tr>\n";
         }

@@ -357,6 +357,17 @@ def fits(base, out_dir, width=1280, height=1600):
             print("%s at %d px: %s" % (path, seen["width"], "; ".join(seen["found"]) or "fits"),
                   flush=True)
             wrong += ["%s: %s" % (path, f) for f in seen["found"]]
+            if path == "/history":
+                # The events' lines take the colours the key gives, from /events.json itself.
+                marks = tools.evaluate("""window.rivoHistory.events.map(
+                    (e) => [e.event, eventColour(e), LOCK_COLOURS[4]])""")
+                kinds = {name for name, _, _ in marks}
+                if "lock_regained" not in kinds:
+                    fail("/history has no lock_regained to mark: %s" % marks)
+                for name, colour, green in marks:
+                    if (name == "lock_regained") != (colour == green):
+                        wrong.append("/history: %s drawn %s" % (name, colour))
+                print("/history: the events' lines %s" % sorted(set(map(tuple, marks))), flush=True)
         # The check itself finds a table that does not fit.
         tools.evaluate(TOO_WIDE)
         seen = tools.evaluate(OVERFLOW)

@@ -97,11 +97,12 @@ TEST(EventsPage, ColoursMeanOneThingAndFiguresReadAsOnThePages) {
     regained.figures = {{"efc_exit", "100000", true}, {"lock_state", "LOCKED", false}};
     const std::string page = events_page({changed, regained}, "gps1");
     EXPECT_NE(page.find("<tr class=\"other\"><td class=\"time\">1970-01-01 00:00:00 UTC</td>"
-                        "<td><span class=\"box\" style=\"background:#f0c419\""),
+                        "<td class=\"event\"><span class=\"box\" style=\"background:#f0c419\""),
               std::string::npos)
         << page;
     EXPECT_NE(page.find("<tr class=\"locked\">"), std::string::npos);
-    EXPECT_NE(page.find("<td><span class=\"box\" style=\"background:#2ca02c\""), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"event\"><span class=\"box\" style=\"background:#2ca02c\""),
+              std::string::npos);
     EXPECT_NE(page.find("holdover_s 1200, lock_state RECOVER"), std::string::npos) << page;
     EXPECT_NE(page.find("efc_exit 100000,"), std::string::npos) << page;
     EXPECT_EQ(page.find("1199.99"), std::string::npos);

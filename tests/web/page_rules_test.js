@@ -50,7 +50,7 @@ test('an axis dates its times where the range crosses a day', () => {
 
 test('green is locked alone: the events take the lock band colours', () => {
   const colour = (name, priority, state) =>
-      rules.eventColour({name: name, priority: priority, figures: {lock_state: state}});
+      rules.eventColour({event: name, priority: priority, figures: {lock_state: state}});
   assert.equal(colour('lock_regained', 5, 'LOCKED'), rules.LOCK_COLOURS[4]);
   assert.equal(colour('state_changed', 5, 'RECOVER'), rules.LOCK_COLOURS[3]);
   assert.equal(colour('state_changed', 5, 'HOLD'), rules.LOCK_COLOURS[2]);

@@ -96,9 +96,10 @@ const LOCK_WORD_COLOURS = {'LOCKED': '#2ca02c', 'RECOVER': '#f0c419', 'HOLD': '#
 // monitor's own start and stop grey.
 const EVENT_LINE = {trouble: '#d62728', regained: '#2ca02c', cleared: '#1f5fbf',
                     monitor: '#7f7f7f'};
+// An event as /events.json gives it: its name under "event".
 function eventColour(event) {
-  if (event.name === 'lock_regained') return EVENT_LINE.regained;
-  if (event.name === 'state_changed') {
+  if (event.event === 'lock_regained') return EVENT_LINE.regained;
+  if (event.event === 'state_changed') {
     const word = event.figures && event.figures.lock_state;
     return LOCK_WORD_COLOURS[word] || LOCK_COLOURS[0];
   }
