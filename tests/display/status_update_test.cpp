@@ -1,10 +1,9 @@
-#include "core/status_report.hpp"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "core/status_report.hpp"
 #include "tests/display/expect_text.hpp"
 #include "tests/support/display_monitor.hpp"
 #include "tests/support/status_screen_text.hpp"
@@ -13,7 +12,7 @@ namespace rivo {
 namespace {
 
 using testing::DisplayMonitor;
-using testing::expect_text_at;
+using testing::expect_texts;
 using testing::StatusScreenText;
 using testing::typical_status_screen;
 
@@ -52,28 +51,24 @@ TEST_F(StatusUpdate, PanelShowsEveryFieldAtItsPlaceAndColour) {
     d.m.state.chart_column = 100;
     run(typical_status_screen());
 
-    const struct {
-        int row, column;
-        std::string text;
-        int colour;
-    } cells[] = {
-        {24, 5, "1PPS:     5.0 ns", 9},
-        {22, 61, "STATUS:  4 LOCKED ", 7},
-        {25, 5, "TRACK:   8", 2},
-        {26, 5, "VIEW:   11", 10},
-        {27, 5, "EFC:   21234", 14},
-        {24, 50, "LAT:   N  45:30:15.250 ", 15},
-        {25, 50, "LON:   E  10:20:40.500 ", 15},
-        {26, 50, "ALT:      411.32 m (MSL) ", 15},
-        {27, 50, "POS:   Hold          OK", 15},
-        {22, 30, "2026-12-21 12:00:00 UTC", 15},  // up to the carriage return
-        {23, 1, "A", 15},                         // the first character of status line 13
-        {28, 50, "Antenna ok   12:00:00 UT", 15},
-        {29, 2, "Checks: supply ok   oven ok   oscillator ok   steering ok   receiver ok      ", 7},
-    };
-    for (const auto& cell : cells) {
-        expect_text_at(d.screen, cell.row, cell.column, cell.text, cell.colour);
-    }
+    expect_texts(
+        d.screen,
+        {
+            {24, 5, "1PPS:     5.0 ns", 9},
+            {22, 61, "STATUS:  4 LOCKED ", 7},
+            {25, 5, "TRACK:   8", 2},
+            {26, 5, "VIEW:   11", 10},
+            {27, 5, "EFC:   21234", 14},
+            {24, 50, "LAT:   N  45:30:15.250 ", 15},
+            {25, 50, "LON:   E  10:20:40.500 ", 15},
+            {26, 50, "ALT:      411.32 m (MSL) ", 15},
+            {27, 50, "POS:   Hold          OK", 15},
+            {22, 30, "2026-12-21 12:00:00 UTC", 15},  // up to the carriage return
+            {23, 1, "A", 15},                         // the first character of status line 13
+            {28, 50, "Antenna ok   12:00:00 UT", 15},
+            {29, 2, "Checks: supply ok   oven ok   oscillator ok   steering ok   receiver ok      ",
+             7},
+        });
     EXPECT_EQ(d.screen.cell_char(22, 53), ' ');  // the carriage return paints nothing
     EXPECT_EQ(d.screen.colour(), 7);             // left by the raw line
     EXPECT_EQ(d.m.state.reply_complete, 1);
