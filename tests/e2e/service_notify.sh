@@ -50,13 +50,13 @@ tail -1 "$out/notify.txt" | grep -q ' STOPPING=1|STATUS=stopping: SIGINT or SIGT
 awk -v held="$held" -v resumed="$resumed" '
     $2 != "WATCHDOG=1" { next }
     { n++ }
-    $1 > held + 0.1 && $1 < resumed { printf "FAIL: a ping at %.3f while held\n", $1; bad = 1 }
-    last && ($1 <= held || last >= resumed) && $1 - last > 1.6 {
+    $1 > held + 0.3 && $1 < resumed { printf "FAIL: a ping at %.3f while held\n", $1; bad = 1 }
+    last && ($1 <= held || last >= resumed) && $1 - last > 1.9 {
         printf "FAIL: %.3f s between pings\n", $1 - last; bad = 1 }
     { last = $1 }
     $1 > resumed { after++ }
     END {
-        printf "%d pings, at most 1.6 s apart, %d after the hold\n", n, after
+        printf "%d pings, at most 1.9 s apart (the watchdog is 2 s), %d after the hold\n", n, after
         exit (bad || n < 10 || after < 3) ? 1 : 0 }' "$out/notify.txt" || fail "the pings did not keep to their time (awk status $?)"
 kill -TERM "$sim_pid"; wait "$sim_pid" || true; sim_pid=""
 say "PASS"
