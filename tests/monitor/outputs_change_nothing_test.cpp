@@ -16,6 +16,7 @@
 #include "display/panel_position.hpp"
 #include "screen/png_writer.hpp"
 #include "sim/receiver.hpp"
+#include "tests/support/fake_service_manager.hpp"
 #include "tests/support/monitor_harness.hpp"
 #include "tests/support/mqtt_broker.hpp"
 #include "tests/support/same_run.hpp"
@@ -59,6 +60,9 @@ struct OutputCase {
     // --web-config (TLS and a login) and --hide-position: the view served over TLS, and the
     // position blanked in the picture the outputs give, never in the window.
     bool guarded = false;
+    // Under a service manager with a watchdog (NOTIFY_SOCKET, WATCHDOG_USEC): READY, STATUS,
+    // the pings at check points, STOPPING.
+    bool service = false;
     bool view_url = false;  // --view-url, which the state and the discovery name
 };
 
@@ -98,10 +102,14 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
          true, 2},
         {"--mqtt", false, false, false, false, false, 30, false, true},
         {"every output option and --mqtt", true, true, true, true, false, 30, true, true},
+        {"NOTIFY_SOCKET with WATCHDOG_USEC", false, false, false, false, false, 30, false, false,
+         false, true},
+        {"every output option, --mqtt and NOTIFY_SOCKET", true, true, true, true, false, 30, true,
+         true, false, true},
         {"--http --web-config --snapshot --hide-position", false, false, true, true, false, 30,
          false, false, true},
         {"--mqtt --http --view-url", false, false, false, true, false, 30, false, true, false,
-         true},
+         false, true},
     };
     testing::MqttBroker broker;
     broker.start();
@@ -142,7 +150,9 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
                                                                          : "mqtt");
         }
         if (c.view_url) options.view_url = "http://rack.example:9100/";
-        MonitorHarness watched(12 * 3600.0, options);
+        testing::FakeServiceManager manager(10);
+        MonitorHarness watched(12 * 3600.0, options, c.service ? &manager : nullptr);
+        manager.clock = &watched.clock;
         run_against_the_model(watched);
 
         EXPECT_EQ(testing::first_difference(plain, watched), "");
@@ -204,6 +214,13 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
             EXPECT_GE(lines_in(folder / "events.jsonl"), 3);  // started, pps and satellites
             EXPECT_GE(watched.commands.submitted.size(), 1u);
         }
+        if (c.service) {
+            // Ready, the lock, a ping every 5 s of the 200 s, and the stop.
+            watched.outputs.stopping("stopped");
+            ASSERT_GE(manager.messages.size(), 40u);
+            EXPECT_EQ(manager.messages.front().text.rfind("READY=1\n", 0), 0u);
+            EXPECT_EQ(manager.messages.back().text.rfind("STOPPING=1\n", 0), 0u);
+        }
         EXPECT_TRUE(watched.outputs.stop_within(5));
         // Nothing said but where the view is, and the events when headless.
         std::string said = watched.errors.str();
@@ -234,6 +251,7 @@ TEST(Outputs, WithoutTheirOptionsNothingIsMadeAndNoSocketOpened) {
     EXPECT_EQ(h.outputs.mqtt(), nullptr);  // no client, no thread, no socket
     EXPECT_TRUE(h.monitor.outputs.empty());
     EXPECT_TRUE(h.monitor.loop_watchers.empty());  // no event detector
+    EXPECT_EQ(h.monitor.heartbeat, nullptr);       // nothing at the check points
     EXPECT_TRUE(h.commands.submitted.empty());     // no process
     EXPECT_EQ(&h.host.serial, &h.serial);          // the line is not wrapped
     EXPECT_EQ(h.errors.str(), "");
