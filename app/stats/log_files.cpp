@@ -41,7 +41,8 @@ std::string required_columns() {
 
 }  // namespace
 
-std::string read_file(const std::string& path, const std::function<void(std::string_view)>& feed) {
+std::string read_file(const std::string& path, const std::function<void(std::string_view)>& feed,
+                      const std::function<bool()>& done) {
     std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
     const bool standard_input = path == "-";
     const std::string shown = standard_input ? "standard input" : path;
@@ -71,17 +72,23 @@ std::string read_file(const std::string& path, const std::function<void(std::str
             return "";
         }
         feed(std::string_view(chunk.get(), static_cast<std::size_t>(got)));
+        if (done && done()) return "";
     }
 }
 
 std::string read_logs(const std::vector<std::string>& paths, analysis::LogReader& reader,
-                      std::vector<std::string>& notes, unsigned workers) {
+                      std::vector<std::string>& notes, unsigned workers,
+                      const std::function<void(const std::string&)>& reading) {
     for (const std::string& path : paths) {
         const std::string shown = path == "-" ? "standard input" : path;
+        if (reading) reading(shown);
         reader.begin_file(shown);
         const bool read = path != "-" && read_log_in_parallel(path, reader, workers);
         if (std::string failure =
-                read ? "" : read_file(path, [&](std::string_view bytes) { reader.feed(bytes); });
+                read ? ""
+                     : read_file(
+                           path, [&](std::string_view bytes) { reader.feed(bytes); },
+                           [&] { return reader.refused(); });
             !failure.empty()) {
             return failure;
         }
@@ -89,6 +96,12 @@ std::string read_logs(const std::vector<std::string>& paths, analysis::LogReader
         if (verdict.empty) {
             notes.push_back(shown + ": empty, nothing read");
             continue;
+        }
+        if (reader.refused()) {
+            return shown +
+                   ": not a rivo data log: its first line is neither a header row with "
+                   "the columns " +
+                   required_columns() + " nor a row under them";
         }
         if (!verdict.is_log) {
             return shown + ": not a rivo data log (no header row with the columns " +

@@ -60,8 +60,12 @@ class StatsProgram : public ::testing::Test {
     }
 
     Outcome run(const std::string& arguments) const {
+        return run_command(kProgram + " " + arguments);
+    }
+
+    Outcome run_command(const std::string& shell_command) const {
         const std::string err = path("stderr.txt");
-        const std::string command = kProgram + " " + arguments + " 2>" + err;
+        const std::string command = "(" + shell_command + ") 2>" + err;
         Outcome outcome;
         FILE* pipe = popen(command.c_str(), "r");
         char buffer[65536];
@@ -75,6 +79,12 @@ class StatsProgram : public ::testing::Test {
         text << in.rdbuf();
         outcome.err = text.str();
         return outcome;
+    }
+
+    // The program under a limit on its address space (KB).
+    Outcome run_limited(long kilobytes, const std::string& arguments) const {
+        return run_command("ulimit -v " + std::to_string(kilobytes) + "; exec " + kProgram + " " +
+                           arguments);
     }
 
     fs::path folder_;
@@ -282,6 +292,115 @@ TEST_F(StatsProgram, UnreadableRowsAreSkippedCountedAndTheFirstNamed) {
         << o.err;
     // Still the published values: the bad rows took nothing away.
     EXPECT_NE(o.out.find("10 reports read"), std::string::npos) << o.out;
+}
+
+std::string lock_log(const std::string& codes);
+
+// A log large enough to be read a window at a time on threads gives, to the last digit, what
+// the same bytes read in order from standard input give.
+TEST_F(StatsProgram, ALargeLogReadInWindowsGivesWhatReadingInOrderGives) {
+    std::vector<double> phase(120000);
+    double walk = 0;
+    for (std::size_t i = 0; i < phase.size(); ++i) {
+        walk += static_cast<double>((i * 7919) % 13) - 6;
+        phase[i] = walk + static_cast<double>((i * 104729) % 7);
+    }
+    std::string text = phase_log(phase);
+    // A day of holdover part of the way through: more than one run.
+    for (std::size_t at = 0, row = 0; (at = text.find(",4,\"LOCKED\",", at)) != std::string::npos;
+         ++at, ++row) {
+        if (row >= 50000 && row < 50300) text.replace(at, 12, ",2,\"HOLDOV\",");
+    }
+    const std::string log = write("rivo.csv", text);
+    ASSERT_GT(fs::file_size(log), 8u * 1024 * 1024);
+    const Outcome windowed = run("--json " + log);
+    const Outcome in_order = run("--json - < " + log);
+    ASSERT_EQ(windowed.status, 0) << windowed.err;
+    EXPECT_EQ(windowed.out, in_order.out);
+    EXPECT_NE(windowed.out.find("\"runs\":[{"), std::string::npos);
+}
+
+// What is odd in the input is said: stamps that go back (logs given out of order), a counter
+// whose readings lie outside the log beside it, a --tau0 beyond its range.
+TEST_F(StatsProgram, WhatIsOddInTheInputIsSaid) {
+    const std::string later = write("later.csv", phase_log(testing::kNistPhaseSet, 5));
+    const std::string earlier = write("earlier.csv", phase_log(testing::kNistPhaseSet, 0, 5));
+    const Outcome in_order = run(earlier + " " + later);
+    EXPECT_EQ(in_order.status, 0) << in_order.err;
+    EXPECT_EQ(in_order.err.find("stamped"), std::string::npos) << in_order.err;
+    const Outcome swapped = run(later + " " + earlier);
+    EXPECT_EQ(swapped.status, 0) << swapped.err;
+    EXPECT_NE(swapped.err.find("1 reading is stamped no later than the one before; each starts "
+                               "a run"),
+              std::string::npos)
+        << swapped.err;
+
+    std::string readings;
+    for (int t = 0; t < 100; ++t) readings += std::to_string(1735689600 + t) + " 1.5\n";  // 2025
+    const Outcome apart = run("--phase " + write("ti.txt", readings) + " --tau0 1 --with-log " +
+                              write("rivo.csv", lock_log(std::string(50, '4'))));
+    EXPECT_EQ(apart.status, 0) << apart.err;
+    EXPECT_NE(apart.err.find("(2025-01-01T00:00:00.000Z to 2025-01-01T00:01:39.000Z) and the "
+                             "log's reports (2026-01-01T00:00:00.000Z to "
+                             "2026-01-01T00:04:54.000Z) do not overlap"),
+              std::string::npos)
+        << apart.err;
+
+    for (const char* tau0 : {"1e300", "0", "-1", "1e-400x"}) {
+        const Outcome o = run(std::string("--phase x --tau0 ") + tau0);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find("more than 0 and at most 1e9"), std::string::npos) << o.err;
+    }
+}
+
+// An input past the readings limit, or one that needs more memory than there is, ends with a
+// message and status 1, never an abort; a compressed file that is no log is refused at its
+// first line.
+TEST_F(StatsProgram, InputPastItsLimitsEndsWithAMessage) {
+    const std::string log = write("rivo.csv", phase_log(testing::kNistPhaseSet));
+    const std::size_t rows = testing::kNistPhaseSet.size();
+    std::string readings;
+    for (std::size_t i = 0; i < rows; ++i) readings += "1e-9\n";
+    const std::string counter = write("ti.txt", readings);
+    const struct {
+        std::string arguments;
+        std::string file;
+    } cases[] = {{log, log}, {"--phase " + counter + " --tau0 1", counter}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(run("--max-readings " + std::to_string(rows) + " " + c.arguments).status, 0);
+        const Outcome o = run("--max-readings " + std::to_string(rows - 1) + " " + c.arguments);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(o.out.empty());
+        EXPECT_NE(o.err.find(c.file + ": more than " + std::to_string(rows - 1) +
+                             " readings, the limit --max-readings gives"),
+                  std::string::npos)
+            << o.err;
+    }
+    EXPECT_EQ(run("--max-readings 0 " + log).status, 2);
+
+    // No header, no row: refused from the first line, whatever follows (here a log).
+    const Outcome junk = run(write_gzip("junk.csv.gz", "\x01\x02junk\n" + phase_log({1, 2, 3})));
+    EXPECT_EQ(junk.status, 1);
+    EXPECT_NE(junk.err.find("junk.csv.gz: not a rivo data log: its first line is neither"),
+              std::string::npos)
+        << junk.err;
+
+#if !defined(__SANITIZE_ADDRESS__)
+    // A compressed log of one row repeated (every reading a run of its own) beside an address
+    // space too small for it: said as out of memory, status 1.
+    const std::string row = phase_log({1}).substr(kHeader.size() + 1);
+    std::string rows_text;
+    for (int i = 0; i < 20000; ++i) rows_text += row;
+    gzFile file = gzopen(path("same.csv.gz").c_str(), "wb");
+    gzwrite(file, (kHeader + "\n").data(), static_cast<unsigned>(kHeader.size() + 1));
+    for (int i = 0; i < 100; ++i)
+        gzwrite(file, rows_text.data(), static_cast<unsigned>(rows_text.size()));
+    gzclose(file);
+    const Outcome o = run_limited(200 * 1024, "--max-readings 100000000 " + path("same.csv.gz"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("rivo-stats: out of memory"), std::string::npos) << o.err;
+#endif
 }
 
 // Reports every 6 s with the lock codes given, one digit each, the 1PPS offset their index.
