@@ -91,8 +91,10 @@ void on_threads(std::size_t count, Job job) {
 
 // One stretch of whole lines read on each thread; false when a stretch held a header row of
 // its own (the columns may change part of the way through), having taken nothing in.
+// `reports`: each thread's, kept from window to window (their pages are touched once).
 bool read_stretches(std::string_view bytes, const std::string& path, std::string_view header,
-                    analysis::LogReader& reader, unsigned workers) {
+                    analysis::LogReader& reader, unsigned workers,
+                    std::vector<std::vector<analysis::LoggedReport>>& reports) {
     std::vector<std::string_view> stretches;
     for (std::size_t part = 0, from = 0; part < workers && from < bytes.size(); ++part) {
         const std::size_t target = std::max(bytes.size() * (part + 1) / workers, from + 1);
@@ -102,7 +104,8 @@ bool read_stretches(std::string_view bytes, const std::string& path, std::string
         stretches.push_back(bytes.substr(from, to - from));
         from = to;
     }
-    std::vector<std::vector<analysis::LoggedReport>> reports(stretches.size());
+    reports.resize(std::max(reports.size(), stretches.size()));
+    for (auto& part_reports : reports) part_reports.clear();
     std::vector<analysis::LogReader> parts;
     parts.reserve(stretches.size());
     for (std::size_t i = 0; i < stretches.size(); ++i) {
@@ -155,6 +158,7 @@ bool read_log_in_parallel(const std::string& path, analysis::LogReader& reader, 
         in_order = true;
     }
     // A window at a time, cut at its last line end: what was read is unmapped before the next.
+    std::vector<std::vector<analysis::LoggedReport>> reports;
     while (at < file.size()) {
         const std::string_view window =
             file.map(at, in_order ? window_bytes : window_bytes * workers);
@@ -169,7 +173,7 @@ bool read_log_in_parallel(const std::string& path, analysis::LogReader& reader, 
             }
         }
         const std::string_view bytes = window.substr(0, usable);
-        if (in_order || !read_stretches(bytes, path, header, reader, workers)) {
+        if (in_order || !read_stretches(bytes, path, header, reader, workers, reports)) {
             in_order = true;
             reader.feed(bytes);
             if (reader.refused()) return true;
