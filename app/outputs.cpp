@@ -64,7 +64,8 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     }
     if (options.http) {
         store_ = std::make_unique<web::SnapshotStore>();
-        history_output_ = std::make_unique<web::HistoryOutput>(*history_);
+        history_output_ = std::make_unique<web::HistoryOutput>(
+            *history_, [&clock] { return clock.monotonic_s(); });
         const web::HistoryLoader* loader = history_loader_.get();
         stability_ = std::make_unique<web::StabilityView>(
             *history_,
