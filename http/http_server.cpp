@@ -360,11 +360,26 @@ void HttpServer::Impl::work(HttpCost cost) {
     give_way_to_the_monitor(cheap ? 5 : 19);
     std::deque<Job>& queue = cheap ? cheap_jobs : expensive_jobs;
     std::condition_variable& came = cheap ? cheap_came : expensive_came;
+    bool computed = false;  // since the queue was last found empty
+    const auto told = [&] { return !queue.empty() || workers_stop; };
     for (;;) {
         Job job;
         {
             std::unique_lock lock(mutex);
-            came.wait(lock, [&] { return !queue.empty() || workers_stop; });
+            if (!cheap && computed && queue.empty() && limits.after_expensive_work) {
+                computed = false;
+                lock.unlock();
+                limits.after_expensive_work();
+                lock.lock();
+                const auto again =
+                    std::chrono::duration<double>(limits.after_expensive_work_again_s);
+                if (!came.wait_for(lock, again, told)) {
+                    lock.unlock();
+                    limits.after_expensive_work();
+                    lock.lock();
+                }
+            }
+            came.wait(lock, told);
             if (workers_stop) return;
             job = std::move(queue.front());
             queue.pop_front();
@@ -382,6 +397,7 @@ void HttpServer::Impl::work(HttpCost cost) {
                 }
             } else {
                 response = route.answer(job.request);
+                if (!cheap) computed = true;
             }
             answer.response = std::move(*response);
         } catch (const std::exception&) {
