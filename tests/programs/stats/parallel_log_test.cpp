@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/stats/log_files.hpp"
 #include "base/utc_time.hpp"
+#include "programs/stats/log_files.hpp"
 
 namespace rivo::stats {
 namespace {
