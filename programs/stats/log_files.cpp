@@ -93,15 +93,15 @@ std::string read_logs(const std::vector<std::string>& paths, analysis::LogReader
             return failure;
         }
         const analysis::FileVerdict verdict = reader.end_file();
-        if (verdict.empty) {
-            notes.push_back(shown + ": empty, nothing read");
-            continue;
-        }
         if (reader.refused()) {
             return shown +
                    ": not a rivo data log: its first line is neither a header row with "
                    "the columns " +
                    required_columns() + " nor a row under them";
+        }
+        if (verdict.empty) {
+            notes.push_back(shown + ": empty, nothing read");
+            continue;
         }
         if (!verdict.is_log) {
             return shown + ": not a rivo data log (no header row with the columns " +

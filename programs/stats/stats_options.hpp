@@ -41,10 +41,11 @@ struct StatsCommandLine : CommandLineOutcome {
 
 StatsCommandLine parse_stats_options(const std::vector<std::string>& args);
 
-// What a reading may cost at most, held (its phase sample, its share of the runs and of what
-// the document copies of them), and the default limit: as many readings as half of this
-// machine's memory holds at that cost (half of the address space, where a limit on it is
-// lower), so that an endless or decompressing input ends with a message, not an abort.
+// What a reading costs held, its phase sample and a share of the runs (a run is some 50 to
+// 100 bytes), and the default limit: as many readings as half of this machine's memory holds
+// at that cost (half of the address space, where a limit on it is lower), so that an endless
+// or decompressing input ends with a message, not an abort; one whose every reading is a run
+// of its own may exhaust memory first, which is said as such.
 inline constexpr long long kBytesPerReading = 64;
 long long default_max_readings();
 

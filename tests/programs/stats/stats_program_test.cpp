@@ -379,12 +379,18 @@ TEST_F(StatsProgram, InputPastItsLimitsEndsWithAMessage) {
     }
     EXPECT_EQ(run("--max-readings 0 " + log).status, 2);
 
-    // No header, no row: refused from the first line, whatever follows (here a log).
-    const Outcome junk = run(write_gzip("junk.csv.gz", "\x01\x02junk\n" + phase_log({1, 2, 3})));
-    EXPECT_EQ(junk.status, 1);
-    EXPECT_NE(junk.err.find("junk.csv.gz: not a rivo data log: its first line is neither"),
-              std::string::npos)
-        << junk.err;
+    // No header, no row: refused from the first line, whatever follows (here a log), or
+    // however long that line (here a megabyte of zeros, no line end).
+    const std::string junk_files[] = {
+        write_gzip("junk.csv.gz", "\x01\x02junk\n" + phase_log({1, 2, 3})),
+        write_gzip("zeros.csv.gz", std::string(1 << 20, '\0'))};
+    for (const std::string& file : junk_files) {
+        const Outcome junk = run(file);
+        EXPECT_EQ(junk.status, 1);
+        EXPECT_NE(junk.err.find(file + ": not a rivo data log: its first line is neither"),
+                  std::string::npos)
+            << junk.err;
+    }
 
 #if !defined(__SANITIZE_ADDRESS__)
     // A compressed log of one row repeated (every reading a run of its own) beside an address
