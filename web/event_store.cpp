@@ -1,6 +1,8 @@
 #include "web/event_store.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "analysis/event_detector.hpp"
 #include "base/json_writer.hpp"
@@ -12,15 +14,30 @@ namespace rivo::web {
 
 void EventStore::on_event(const analysis::Event& event) {
     std::lock_guard lock(mutex_);
+    if (event.name == "clock_step") {
+        for (const analysis::Event::Figure& f : event.figures) {
+            double step_s = 0;
+            if (f.name == "step_s" && f.is_number &&
+                std::from_chars(f.text.data(), f.text.data() + f.text.size(), step_s).ec ==
+                    std::errc() &&
+                std::isfinite(step_s)) {
+                stepped_s_ += step_s;
+            }
+        }
+    }
     events_.push_back(event);
+    steady_times_s_.push_back(event.host_utc_s - stepped_s_);
     ++made_[event.name];
     trim();
 }
 
 void EventStore::add_past(std::vector<analysis::Event> past) {
     std::lock_guard lock(mutex_);
+    std::vector<double> times;
+    for (const analysis::Event& e : past) times.push_back(e.host_utc_s);
     events_.insert(events_.begin(), std::make_move_iterator(past.begin()),
                    std::make_move_iterator(past.end()));
+    steady_times_s_.insert(steady_times_s_.begin(), times.begin(), times.end());
     trim();
 }
 
@@ -35,10 +52,14 @@ std::string EventStore::receiver() const {
 }
 
 void EventStore::trim() {
-    while (events_.size() > kMostEvents) events_.pop_front();
+    const auto drop_oldest = [this] {
+        events_.pop_front();
+        steady_times_s_.pop_front();
+    };
+    while (events_.size() > kMostEvents) drop_oldest();
     if (events_.empty()) return;
-    const double oldest_s = events_.back().host_utc_s - span_s_;
-    while (!events_.empty() && events_.front().host_utc_s < oldest_s) events_.pop_front();
+    const double oldest_s = steady_times_s_.back() - span_s_;
+    while (!events_.empty() && steady_times_s_.front() < oldest_s) drop_oldest();
 }
 
 std::vector<analysis::Event> EventStore::between(double from_s, double to_s) const {
