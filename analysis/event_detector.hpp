@@ -109,7 +109,8 @@ class EventDetector {
     double clock_utc_s_ = 0, clock_steady_s_ = 0;
 };
 
-// The figures' number form: the shortest text that reads back as the same double.
+// The figures' number form: the shortest text that reads back as the same double, but a
+// whole value below 1e15 in full ("100000", never "1e+05").
 std::string figure_number(double value);
 
 }  // namespace rivo::analysis

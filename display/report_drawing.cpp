@@ -10,6 +10,7 @@
 #include "decode/status_decoder.hpp"
 #include "decode/status_fields.hpp"
 #include "display/chart_layout.hpp"
+#include "display/panel_position.hpp"
 #include "receiver/status_layout.hpp"
 
 namespace rivo {
@@ -145,9 +146,10 @@ void put_efc_coarse_point(Screen& screen, const State& s) {
 void print_position(Screen& screen, const State& s) {
     using namespace receiver::field;
     screen.set_colour(colour::kPosition);
-    print_at(screen, 24, 50, "LAT:   " + field_at(s, kLatitude));
-    print_at(screen, 25, 50, "LON:   " + field_at(s, kLongitude));
-    print_at(screen, 26, 50, "ALT:   " + field_at(s, kAltitude));
+    using panel::kPositionColumn, panel::kPositionRow;
+    print_at(screen, kPositionRow, kPositionColumn, "LAT:   " + field_at(s, kLatitude));
+    print_at(screen, kPositionRow + 1, kPositionColumn, "LON:   " + field_at(s, kLongitude));
+    print_at(screen, kPositionRow + 2, kPositionColumn, "ALT:   " + field_at(s, kAltitude));
     print_at(screen, 22, 30,
              slice(s.reply_buffer, status_field::kReceiverTimeCut.position,
                    status_field::kReceiverTimeCut.length));

@@ -42,7 +42,7 @@ std::string required_columns() {
 }  // namespace
 
 std::string read_file(const std::string& path, const std::function<void(std::string_view)>& feed,
-                      const std::function<bool()>& done) {
+                      const char* what, const std::function<bool()>& done) {
     std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
     const bool standard_input = path == "-";
     const std::string shown = standard_input ? "standard input" : path;
@@ -51,7 +51,7 @@ std::string read_file(const std::string& path, const std::function<void(std::str
     if (!standard_input && ::stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) return shown + ": cannot be read: it is a folder";
         if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-            return shown + ": cannot be read: it is a device, not a data log";
+            return shown + ": cannot be read: it is a device, not " + what;
     }
     errno = 0;
     GzFile file(standard_input ? gzdopen(dup(STDIN_FILENO), "rb") : gzopen(path.c_str(), "rbe"));
@@ -87,7 +87,7 @@ std::string read_logs(const std::vector<std::string>& paths, analysis::LogReader
         if (std::string failure =
                 read ? ""
                      : read_file(
-                           path, [&](std::string_view bytes) { reader.feed(bytes); },
+                           path, [&](std::string_view bytes) { reader.feed(bytes); }, "a data log",
                            [&] { return reader.refused(); });
             !failure.empty()) {
             return failure;

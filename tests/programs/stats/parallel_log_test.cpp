@@ -134,7 +134,7 @@ TEST(ParallelLog, AFileRefusedAtItsFirstLineIsReadNoFurther) {
                     fed += bytes.size();
                     counting.feed(bytes);
                 },
-                [&] { return counting.refused(); });
+                "a data log", [&] { return counting.refused(); });
             EXPECT_LE(fed, 256u * 1024);
         }
         fs::remove(path);
