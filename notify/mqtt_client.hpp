@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/priority_lines.hpp"
 #include "notify/mqtt_message.hpp"
 
 namespace rivo::notify {
@@ -25,6 +26,9 @@ class MqttClient {
                                               // against it; empty: no TLS
         std::string client_id;
         MqttMessage will;  // what the broker publishes when the connection dies unannounced
+        // How long a broker that took the connection has to answer it before the attempt is
+        // given up and tried again.
+        double answer_limit_s = 10;
     };
     // What to send first on every new connection (availability, discovery, the latest state),
     // asked on the client's thread.
@@ -51,8 +55,12 @@ class MqttClient {
     void stop(const MqttMessage* last, double grace_s);
 
     // What the client has to say since the last call (connected, refused, lost, messages
-    // dropped), one line each, for the main thread to write.
-    std::vector<std::string> take_notes();
+    // dropped), one line each with its priority, for the main thread to write.
+    struct Note {
+        Priority priority;
+        std::string text;
+    };
+    std::vector<Note> take_notes();
 
     // Messages dropped while there was no connection, since start.
     long long dropped() const;
@@ -65,5 +73,9 @@ class MqttClient {
     std::shared_ptr<Session> session_;
     bool started_ = false, stopped_ = false;
 };
+
+// Why a TLS handshake failed, from what libmosquitto logged of it (OpenSSL's reasons): the
+// certificate not trusted, not for the host name, or no TLS at all on the port.
+std::string tls_failure_text(const std::string& log);
 
 }  // namespace rivo::notify
