@@ -41,11 +41,14 @@ void EventStore::trim() {
     while (!events_.empty() && events_.front().host_utc_s < oldest_s) events_.pop_front();
 }
 
-std::vector<analysis::Event> EventStore::between(double from_s, double to_s) const {
+std::vector<analysis::Event> EventStore::between(double from_s, double to_s,
+                                                 const std::string& receiver) const {
     std::vector<analysis::Event> out;
     std::lock_guard lock(mutex_);
     for (auto e = events_.rbegin(); e != events_.rend(); ++e)
-        if (e->host_utc_s >= from_s && e->host_utc_s <= to_s) out.push_back(*e);
+        if (e->host_utc_s >= from_s && e->host_utc_s <= to_s &&
+            (receiver.empty() || e->receiver == receiver))
+            out.push_back(*e);
     return out;
 }
 

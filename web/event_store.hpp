@@ -24,8 +24,10 @@ class EventStore : public analysis::EventListener {
     void add_past(std::vector<analysis::Event> past);
     void name_receiver(std::string receiver);
 
-    // Newest first, those from from_s to to_s (host time) inclusive.
-    std::vector<analysis::Event> between(double from_s, double to_s) const;
+    // Newest first, those from from_s to to_s (host time) inclusive; of one receiver only
+    // when it is named (a fleet's events name theirs).
+    std::vector<analysis::Event> between(double from_s, double to_s,
+                                         const std::string& receiver = {}) const;
     // Events made since start, by name (the counter of /metrics).
     std::map<std::string, long long> made() const;
     std::string receiver() const;
