@@ -1,5 +1,5 @@
 # Install rules for what goes beside the two programs (manual pages, the example settings
-# file, the user's README) and the Debian package that carries all of it.
+# file, the user's README and guides) and the Debian package that carries all of it.
 #
 #   cmake --install <build>             installs under CMAKE_INSTALL_PREFIX (/usr/local)
 #   cd <build> && cpack -G DEB          makes rivo_<version>_<arch>.deb, installing under /usr
@@ -31,6 +31,11 @@ install(FILES ${rivo_man_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/RIVO.SET.example ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/doc/rivo-monitor.env.example ${PROJECT_SOURCE_DIR}/doc/rivo-alerts.yml
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The task guides the README links, where its links find them (doc/NAME.md beside it).
+install(FILES ${PROJECT_SOURCE_DIR}/doc/service.md ${PROJECT_SOURCE_DIR}/doc/web-view.md
+              ${PROJECT_SOURCE_DIR}/doc/being-told.md ${PROJECT_SOURCE_DIR}/doc/several-receivers.md
+              ${PROJECT_SOURCE_DIR}/doc/stability.md ${PROJECT_SOURCE_DIR}/doc/simulator.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 # The --on-event examples, executable where they are installed.
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/doc/notify-mail.sh ${PROJECT_SOURCE_DIR}/doc/notify-webhook.sh
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
