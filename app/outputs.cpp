@@ -2,11 +2,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <fstream>
 #include <ostream>
 #include <stdexcept>
 
+#include "notify/mqtt_password.hpp"
 #include "outputs/reopen_signal.hpp"
 #include "web/event_routes.hpp"
 #include "web/history_routes.hpp"
@@ -122,18 +121,7 @@ notify::MqttSettings MonitorOutputs::mqtt_settings(const MonitorOptions& options
     settings.cafile = options.mqtt_cafile;
     settings.prefix = options.mqtt_topic;
     settings.version = monitor_version();
-    if (!options.mqtt_password_file.empty()) {
-        std::ifstream file(options.mqtt_password_file);
-        std::string line;
-        if (!file || (!std::getline(file, line) && !file.eof()))
-            throw std::runtime_error("cannot read the MQTT password file " +
-                                     options.mqtt_password_file);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        settings.password = line;
-    } else if (const char* password = std::getenv("RIVO_MQTT_PASSWORD");
-               password != nullptr && !settings.target.user.empty()) {
-        settings.password = password;
-    }
+    settings.password = notify::mqtt_password(options.mqtt_password_file, settings.target.user);
     return settings;
 }
 

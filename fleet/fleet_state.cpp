@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/json_reader.hpp"
 #include "base/utc_time.hpp"

@@ -60,6 +60,7 @@ struct MqttClient::Session {
     long long received_dropped = 0;
     int last_subscribe_mid = -1;
     bool subscribed = false;
+    long long failures = 0;
 
     ~Session() {
         if (client != nullptr) mosquitto_destroy(client);
@@ -205,6 +206,7 @@ void MqttClient::Session::run() {
         std::unique_lock lock(mutex);
         connected = false;
         if (stopping) break;
+        ++failures;
         if (accepted) {
             retry_s = kFirstRetry_s;
             accepted = false;
@@ -307,6 +309,11 @@ std::vector<MqttMessage> MqttClient::take_received() {
 bool MqttClient::subscribed() const {
     std::lock_guard lock(session_->mutex);
     return session_->subscribed;
+}
+
+long long MqttClient::failures() const {
+    std::lock_guard lock(session_->mutex);
+    return session_->failures;
 }
 
 long long MqttClient::received_dropped() const {

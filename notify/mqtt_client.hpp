@@ -69,6 +69,8 @@ class MqttClient {
     std::vector<MqttMessage> take_received();
     // Whether the broker has taken this connection's subscriptions.
     bool subscribed() const;
+    // Connection attempts that failed (unreachable, refused, lost), since start.
+    long long failures() const;
     // Messages dropped because kReceivedMessages were waiting to be taken, since start.
     long long received_dropped() const;
 
