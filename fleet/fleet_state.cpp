@@ -114,12 +114,16 @@ void FleetState::take_state(Receiver& r, const notify::MqttMessage& m, double no
     if (!r.update_interval_s) r.update_interval_s = read("update_interval_s");
     r.silence_limit_s = doc->number("silence_limit_s");
     r.view_url = doc->string("view_url").value_or("");
-    // A state says how the receiver stands now; a document from before the receiver's own
-    // flags came with each report.
-    const auto port_open = doc->boolean("port_open");
-    r.port_gone = port_open.has_value() && !*port_open;
+    // A state says how the receiver stands now, except one the broker kept from before the
+    // receiver fell silent (a monitor's document from before the receiver's own flags came
+    // with each state says nothing of that).
+    const bool older_than_silence = m.retain && r.silent_s && r.last_report_utc_s &&
+                                    *r.last_report_utc_s <= *r.silent_s;
     const auto answering = doc->boolean("receiver_answering");
-    r.silent = answering.has_value() ? !*answering : false;
+    const auto port_open = doc->boolean("port_open");
+    if (answering) r.silent = !*answering;
+    else if (!older_than_silence) r.silent = false;
+    if (port_open && (!older_than_silence || !*port_open)) r.port_gone = !*port_open;
     if (!r.silent && !r.port_gone) r.silent_s.reset();
 }
 
@@ -132,15 +136,6 @@ void FleetState::take_event(Receiver& r, const notify::MqttMessage& m) {
     // The fleet names the receiver by its topic, whatever the monitor called it.
     event->receiver = r.name;
     note(r, *event);
-    const std::string& n = event->name;
-    if (n == "receiver_silent" || n == "port_lost") {
-        (n == "port_lost" ? r.port_gone : r.silent) = true;
-        r.silent_s = event->host_utc_s;
-    } else if (n == "receiver_answering") {
-        r.silent = false;
-    } else if (n == "port_back") {
-        r.port_gone = false;
-    }
     events_.on_event(*event);
 }
 
@@ -165,12 +160,13 @@ void FleetState::take_availability(Receiver& r, bool monitor, const std::string&
     }
     const bool was = r.monitor_online.value_or(true);
     r.monitor_online = online;
-    if (!online && (was || !r.offline_s)) {
-        // A kept "offline" is as old as the monitor's last word, as far as the fleet can know.
-        r.offline_s = retained ? (r.told_offline && r.last_event ? r.last_event->host_utc_s
-                                  : r.last_report_utc_s ? *r.last_report_utc_s
-                                                        : now_s)
-                               : now_s;
+    if (!online) {
+        // A kept "offline" is as old as what was told of it, or as the monitor's last report.
+        if (retained) {
+            if (!(r.told_offline && r.offline_s)) r.offline_s = r.last_report_utc_s.value_or(now_s);
+        } else if (was) {
+            r.offline_s = now_s;
+        }
     }
     if (!online && !r.told_offline) {
         r.told_offline = true;
@@ -200,13 +196,20 @@ void FleetState::note(Receiver& r, const analysis::Event& e) {
     if (n == "monitor_online") r.told_offline = false;
     if (n == "receiver_not_heard") r.told_not_heard = true;
     if (n == "receiver_heard") r.told_not_heard = false;
+    if (n == "receiver_silent" || n == "port_lost") {
+        (n == "port_lost" ? r.port_gone : r.silent) = true;
+        r.silent_s = e.host_utc_s;
+    } else if (n == "receiver_answering") {
+        r.silent = false;
+    } else if (n == "port_back") {
+        r.port_gone = false;
+    }
 }
 
 void FleetState::recall(const analysis::Event& e, double now_s) {
     if (e.receiver.empty()) return;
     Receiver& r = receiver(e.receiver, now_s);
     note(r, e);
-    if (e.name == "receiver_silent" || e.name == "port_lost") r.silent_s = e.host_utc_s;
 }
 
 void FleetState::tell(Receiver& r, const char* name, int priority, std::string message,

@@ -160,12 +160,16 @@ void FleetService::run(const std::function<bool()>& stop) {
         const double now_s = services_.utc_now();
         take_messages(now_s);
         write_notes();
+        // Each second the table is made again even when nothing came, so that the ages the
+        // page shows are as of a moment ago.
+        bool due = false;
         if (now_s - last_tick_s >= kTickEvery_s || now_s < last_tick_s) {
             state_.tick(now_s);
             last_tick_s = now_s;
+            due = true;
         }
         router_.release_due(services_.steady_now());
-        if (state_.take_changed()) view_.publish(state_.rows(), now_s);
+        if (state_.take_changed() || due) view_.publish(state_.rows(), now_s);
         // What comes within the next moment is taken with it, one table for many messages.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -227,6 +227,25 @@ TEST(FleetState, RecalledEventsKeepWhatWasToldAndTheTimes) {
     EXPECT_DOUBLE_EQ(*rows[1].since_utc_s, kT0 - 900);
 }
 
+// The state the broker kept from before the receiver fell silent says nothing against the
+// silence the fleet told; a fresh state after it does.
+TEST(FleetState, AKeptStateFromBeforeASilenceLeavesItSilent) {
+    Fleet f;
+    analysis::Event silent;
+    silent.name = "receiver_silent";
+    silent.receiver = "quiet";
+    silent.host_utc_s = kT0 + 20;
+    f.fleet.recall(silent, kT0 + 300);
+    f.take("rivo/quiet/availability", "online", kT0 + 300, true);
+    f.take("rivo/quiet/state", state(4, kT0), kT0 + 300, true);
+    f.fleet.tick(kT0 + 300);
+    EXPECT_EQ(f.order(), std::vector<std::string>{"quiet silent"});
+    EXPECT_DOUBLE_EQ(*f.fleet.rows()[0].since_utc_s, kT0 + 20);
+    f.take("rivo/quiet/state", state(4, kT0 + 310), kT0 + 310);
+    EXPECT_EQ(f.order(), std::vector<std::string>{"quiet locked"});
+    EXPECT_TRUE(f.told.events.empty());
+}
+
 TEST(FleetState, AReceiverNotHeardOfForTheForgetTimeIsDropped) {
     Told told;
     FleetState fleet("rivo", told, 3600);
