@@ -150,6 +150,8 @@ void FleetService::write_notes() {
 void FleetService::run(const std::function<bool()>& stop) {
     start_client();
     double last_tick_s = -1e300;
+    double last_publish_s = -1e300;
+    bool unpublished = false;
     while (!stop()) {
         {
             std::unique_lock lock(wake_mutex_);
@@ -162,16 +164,20 @@ void FleetService::run(const std::function<bool()>& stop) {
         write_notes();
         // Each second the table is made again even when nothing came, so that the ages the
         // page shows are as of a moment ago.
-        bool due = false;
         if (now_s - last_tick_s >= kTickEvery_s || now_s < last_tick_s) {
             state_.tick(now_s);
             last_tick_s = now_s;
-            due = true;
+            unpublished = true;
         }
         router_.release_due(services_.steady_now());
-        if (state_.take_changed() || due) view_.publish(state_.rows(), now_s);
-        // What comes within the next moment is taken with it, one table for many messages.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (state_.take_changed()) unpublished = true;
+        // One table for all that came within a moment: a thousand receivers' reports make it
+        // a few times a second, not once for each.
+        if (unpublished && (now_s - last_publish_s >= kPublishEvery_s || now_s < last_publish_s)) {
+            view_.publish(state_.rows(), now_s);
+            last_publish_s = now_s;
+            unpublished = false;
+        }
     }
     client_->stop(nullptr, 0.5);
     write_notes();
