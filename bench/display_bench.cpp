@@ -8,7 +8,7 @@
 #include "display/chart_scroll.hpp"
 #include "display/screen_frame.hpp"
 #include "display/status_update.hpp"
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 #include "tests/support/display_monitor.hpp"
 #include "tests/support/status_screen_text.hpp"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 #include "web/history_json.hpp"
 #include "web/history_metrics.hpp"
 #include "web/history_output.hpp"

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/platform/screen_pixels.hpp"
-#include "host/screen.hpp"
+#include "platform/window/screen_pixels.hpp"
+#include "screen/screen.hpp"
 
 namespace {
 

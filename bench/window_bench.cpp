@@ -7,8 +7,8 @@
 #include <string>
 
 #include "host/clock.hpp"
-#include "host/platform/sdl_console.hpp"
-#include "host/screen.hpp"
+#include "platform/window/sdl_console.hpp"
+#include "screen/screen.hpp"
 
 namespace {
 

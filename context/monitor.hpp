@@ -13,7 +13,7 @@
 #include "host/console.hpp"
 #include "host/file_service.hpp"
 #include "host/poll_timer.hpp"
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 #include "host/serial_line.hpp"
 
 namespace rivo {

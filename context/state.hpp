@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 
 namespace rivo {
 

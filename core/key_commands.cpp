@@ -3,7 +3,7 @@
 #include <string>
 
 #include "display/echo_area.hpp"
-#include "host/number_entry.hpp"
+#include "core/number_entry.hpp"
 #include "base/text.hpp"
 #include "link/command_sender.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "base/failure.hpp"
-#include "host/number_entry.hpp"
+#include "core/number_entry.hpp"
 #include "base/text.hpp"
 
 namespace {

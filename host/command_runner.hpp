@@ -6,7 +6,7 @@
 namespace rivo {
 
 // Runs programs beside the monitor, one at a time, in the order given: the real one on a
-// thread of its own with posix_spawn (host/platform/spawned_commands.hpp), a fake in tests.
+// thread of its own with posix_spawn (platform/system/spawned_commands.hpp), a fake in tests.
 // Nothing the programs do (hang, fail, print) can make the monitor wait.
 class CommandRunner {
   public:

@@ -7,7 +7,7 @@
 namespace rivo {
 
 // Reading a text file by name, the one file service the monitor needs of its host. The real
-// service reads the file system (host/platform/system_files); tests hold their files in memory.
+// service reads the file system (platform/system/system_files); tests hold their files in memory.
 class FileService {
   public:
     // How often, at the least, a read that waits for data calls its wait tick.

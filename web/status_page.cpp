@@ -1,7 +1,7 @@
 #include "web/status_page.hpp"
 
 #include "base/text_escape.hpp"
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 #include "web/page_files.hpp"
 
 namespace rivo::web {

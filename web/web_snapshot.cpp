@@ -9,7 +9,7 @@
 #include "base/number_text.hpp"
 #include "base/session_text.hpp"
 #include "base/text_escape.hpp"
-#include "host/png_writer.hpp"
+#include "screen/png_writer.hpp"
 #include "outputs/status_json.hpp"
 #include "outputs/value_table.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "context/report.hpp"
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 
 namespace rivo::web {
 

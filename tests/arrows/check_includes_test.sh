@@ -77,10 +77,15 @@ write high/high.cpp '#include "high/high.hpp"'
 write low/low.cpp '#include "low.hpp"'
 expect fail "a header of ours not named by its folder" 'name our headers by their folder'
 write low/low.cpp '#include <SDL.h>'
-expect fail "SDL outside host/platform" '<SDL.h> belongs to host/platform alone'
-write low/low.cpp '#include <httplib.h>'
-expect fail "the HTTP library outside its one file" 'belongs to http/http_server.cpp alone'
+expect fail "SDL outside platform/window" '<SDL.h> belongs to platform/window alone'
 write low/low.cpp '#include "low/low.hpp"'
+write platform/window/window.cpp '#include <SDL.h>' '#include <X11/Xlib.h>'
+write platform/serial/line.cpp '#include <termios.h>'
+write tests/platform/serial/line_test.cpp '#include <termios.h>'
+expect pass "the window's and the line's headers in their own folders and tests"
+write platform/window/window.cpp '#include <termios.h>'
+expect fail "termios in the window's folder" '<termios.h> belongs to platform/serial alone'
+rm -r "$tree/platform" "$tree/tests/platform"
 
 write tool/CMakeLists.txt \
     'file(GLOB tool_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)' \

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 
 namespace rivo::testing {
 

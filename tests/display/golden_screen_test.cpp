@@ -8,7 +8,7 @@
 
 #include "display/screen_frame.hpp"
 #include "display/status_update.hpp"
-#include "host/png_writer.hpp"
+#include "screen/png_writer.hpp"
 #include "tests/support/display_monitor.hpp"
 #include "tests/support/picture_compare.hpp"
 #include "tests/support/status_screen_text.hpp"

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <sstream>
 
-#include "host/png_writer.hpp"
+#include "screen/png_writer.hpp"
 #include "tests/http/http_test_client.hpp"
 #include "web/http_routes.hpp"
 

@@ -12,7 +12,7 @@
 #include <regex>
 #include <sstream>
 
-#include "host/png_writer.hpp"
+#include "screen/png_writer.hpp"
 #include "sim/receiver.hpp"
 #include "tests/support/monitor_harness.hpp"
 #include "tests/support/mqtt_broker.hpp"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_writer.hpp"
+#include "screen/png_writer.hpp"
 #include "sim/fault.hpp"
 #include "sim/receiver.hpp"
 #include "sim/session_replay.hpp"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/png_writer.hpp"
+#include "screen/png_writer.hpp"
 #include "sim/receiver.hpp"
 #include "sim/scenario.hpp"
 #include "tests/support/monitor_harness.hpp"

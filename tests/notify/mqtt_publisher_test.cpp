@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 #include "tests/support/mqtt_broker.hpp"
 
 namespace rivo::notify {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 
 namespace rivo::outputs {
 namespace {

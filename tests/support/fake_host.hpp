@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "context/monitor.hpp"
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/fake_console.hpp"
 #include "tests/support/fake_files.hpp"

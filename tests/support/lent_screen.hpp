@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 
 namespace rivo::testing {
 

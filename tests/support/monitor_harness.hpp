@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/options.hpp"
-#include "app/outputs.hpp"
+#include "programs/monitor/options.hpp"
+#include "programs/monitor/outputs.hpp"
 #include "context/monitor.hpp"
 #include "tests/support/fake_commands.hpp"
 #include "tests/support/fake_host.hpp"

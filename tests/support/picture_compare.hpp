@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/png_writer.hpp"
-#include "host/screen.hpp"
+#include "screen/png_writer.hpp"
+#include "screen/screen.hpp"
 
 namespace rivo::testing {
 

@@ -11,7 +11,7 @@
 
 #include "analysis/log_reader.hpp"
 #include "analysis/stability.hpp"
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 #include "outputs/csv_log.hpp"
 #include "web/history_json.hpp"
 #include "web/history_loader.hpp"

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "host/png_writer.hpp"
+#include "screen/png_writer.hpp"
 #include "outputs/csv_log.hpp"
 #include "outputs/value_table.hpp"
 #include "web/status_page.hpp"

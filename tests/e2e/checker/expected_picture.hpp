@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/png_writer.hpp"
-#include "host/screen.hpp"
+#include "screen/png_writer.hpp"
+#include "screen/screen.hpp"
 #include "sim/scenario.hpp"
 #include "tests/e2e/checker/byte_record.hpp"
 

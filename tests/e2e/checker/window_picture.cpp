@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <stdexcept>
 
-#include "host/screen.hpp"
+#include "screen/screen.hpp"
 
 namespace rivo::testing {
 

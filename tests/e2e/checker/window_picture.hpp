@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/png_writer.hpp"
+#include "screen/png_writer.hpp"
 
 // A capture of the monitor's window brought back to the 640x480 picture it shows. The window
 // shows the picture at a whole scale, centred, with black bars when its size is not an exact

@@ -1,0 +1,222 @@
+#include "programs/monitor/outputs.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <ostream>
+#include <stdexcept>
+
+#include "notify/mqtt_password.hpp"
+#include "outputs/reopen_signal.hpp"
+#include "web/event_routes.hpp"
+#include "web/history_routes.hpp"
+
+namespace rivo {
+
+MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, Clock& clock,
+                               std::ostream& errors,
+                               const outputs::LineWriter::StopCheck& stop_requested,
+                               EventServices services)
+    : options_(options), real_(real), clock_(clock) {
+    // The log's length is noted before this monitor appends to it: what lies before it is the
+    // past the history reads in.
+    const bool log_file = !options.log_path.empty() && options.log_path != "-";
+    if (options.http) {
+        history_ = std::make_unique<web::HistoryStore>(options.history_days * 86400.0);
+        if (log_file)
+            history_loader_ = std::make_unique<web::HistoryLoader>(options.log_path, *history_,
+                                                                   clock.utc_s(), errors);
+    }
+    // Only a file can be reopened; standard output alone leaves SIGHUP its default action.
+    // Taken before the files open, so that a SIGHUP while a FIFO waits for its reader does not
+    // end the monitor.
+    const auto reopenable = [](const std::string& path) { return !path.empty() && path != "-"; };
+    if (reopenable(options.log_path) || reopenable(options.record_path) ||
+        reopenable(options.events_path)) {
+        outputs::reopen_files_on_hangup();
+    }
+    if (!options.log_path.empty()) {
+        log_file_ = std::make_unique<outputs::LineWriter>(options.log_path, "data log", errors,
+                                                          stop_requested);
+        log_ = std::make_unique<outputs::CsvLog>(*log_file_);
+    }
+    if (!options.record_path.empty()) {
+        record_file_ = std::make_unique<outputs::LineWriter>(options.record_path, "session record",
+                                                             errors, stop_requested);
+        recording_ = std::make_unique<outputs::RecordingSerialLine>(
+            real, clock, *record_file_, std::string("rivo-monitor ") + monitor_version());
+    }
+    // A reader that goes away (`--log - | head`, a FIFO whose reader ends, a broker's TLS
+    // connection that breaks) makes a write fail
+    // as a full disk does: said once and counted, never the end of the monitor, which SIGPIPE's
+    // default action would be. Without an option that writes, SIGPIPE keeps that default.
+    // A file grown to the size limit (ulimit -f) fails its write the same way, instead of
+    // SIGXFSZ's default action ending the monitor.
+    if (wants_events(options)) make_events(errors, stop_requested, services);
+    if (log_file_ || record_file_ || events_writer_ || options.mqtt) {
+        std::signal(SIGPIPE, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+
+    if (!options.snapshot_path.empty()) {
+        snapshot_file_ = std::make_unique<outputs::SnapshotFile>(options.snapshot_path, errors);
+        snapshot_file_->check_writable();
+    }
+    if (options.http) {
+        store_ = std::make_unique<web::SnapshotStore>();
+        history_output_ = std::make_unique<web::HistoryOutput>(*history_);
+        const web::HistoryLoader* loader = history_loader_.get();
+        stability_ = std::make_unique<web::StabilityView>(
+            *history_,
+            [] {
+                return std::chrono::duration<double>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+            },
+            [loader](analysis::StabilityDocument& doc) {
+                if (loader) loader->note_unreadable(doc);
+            });
+        if (event_store_) {
+            // The past's events, from the same rows the history reads in, before the loader
+            // starts; they are put before the live ones once all are read.
+            if (history_loader_) {
+                past_detector_ =
+                    std::make_unique<analysis::EventDetector>(event_rules(), past_events_);
+                history_loader_->also_read(
+                    [this](const analysis::LoggedReport& r) { past_detector_->add_report(r, 0); },
+                    [this] { event_store_->add_past(std::move(past_events_.events)); });
+            }
+        }
+        const web::EventStore* named = event_store_.get();
+        auto routes = web::view_routes(*store_, real, monitor_version(), [named] {
+            return named != nullptr ? named->receiver() : std::string();
+        });
+        if (event_store_) web::add_event_routes(routes, *event_store_);
+        web::add_history_routes(routes, *history_, *history_output_, *stability_,
+                                web::kChartLibraryFolder);
+        server_ = std::make_unique<http::HttpServer>(std::move(routes), errors,
+                                                     http::HttpServer::Limits{});
+        server_->start(*options.http);
+        errors << "rivo-monitor: HTTP view at http://"
+               << http::url_authority(options.http->host, server_->port()) << "/\n";
+        if (history_loader_) {
+            history_loader_->start();
+        } else {
+            history_->mark_past_done();
+        }
+    }
+    if (snapshot_file_ || store_) {
+        snapshots_ = std::make_unique<web::SnapshotOutput>(store_.get(), snapshot_file_.get());
+    }
+    if (options.mqtt) {
+        mqtt_ = std::make_unique<notify::MqttPublisher>(
+            mqtt_settings(options), [&real] { return real.connected(); }, errors);
+        // Its event topic takes what the hold-back of --notify-after passes on.
+        if (events_) events_->router().add_held_back(*mqtt_);
+    }
+}
+
+notify::MqttSettings MonitorOutputs::mqtt_settings(const MonitorOptions& options) {
+    notify::MqttSettings settings;
+    settings.target = *options.mqtt;
+    settings.cafile = options.mqtt_cafile;
+    settings.prefix = options.mqtt_topic;
+    settings.version = monitor_version();
+    settings.password = notify::mqtt_password(options.mqtt_password_file, settings.target.user);
+    return settings;
+}
+
+analysis::EventRules MonitorOutputs::event_rules() const {
+    analysis::EventRules rules;
+    // The name the command line gives, or the port's; the port's device is known once open.
+    rules.receiver = receiver_name(options_, options_.port.value_or(""));
+    // Until the port is open and the update interval known: the least default.
+    rules.silent_after_s = options_.silent_after_s.value_or(analysis::default_silent_after_s(0));
+    rules.silent_after_follows_interval = !options_.silent_after_s.has_value();
+    rules.alarm_pps_ns = options_.alarm_pps_ns;
+    rules.alarm_satellites = options_.alarm_satellites;
+    return rules;
+}
+
+void MonitorOutputs::make_events(std::ostream& errors,
+                                 const outputs::LineWriter::StopCheck& stop_requested,
+                                 EventServices services) {
+    events_ = std::make_unique<notify::MonitorEvents>(event_rules(), options_.notify_after_s, real_,
+                                                      clock_);
+    // Before this run appends to it: the lock as the last run left it.
+    if (!options_.log_path.empty() && options_.log_path != "-")
+        events_->recall_log(options_.log_path);
+    const bool priorities = services.journal_priorities;
+    const notify::LineSink say = [&errors, priorities](int priority, const std::string& line) {
+        errors << notify::priority_line(priority, line, priorities) << std::flush;
+    };
+    if (options_.headless) {
+        journal_ = std::make_unique<notify::JournalLines>(say);
+        events_->router().add_immediate(*journal_);
+    }
+    if (!options_.events_path.empty()) {
+        events_writer_ = std::make_unique<outputs::LineWriter>(options_.events_path, "events file",
+                                                               errors, stop_requested);
+        events_file_ = std::make_unique<outputs::EventsFile>(*events_writer_, "receiver");
+        events_->router().add_immediate(*events_file_);
+    }
+    if (options_.http) {
+        event_store_ = std::make_unique<web::EventStore>(options_.history_days * 86400.0);
+        event_store_->name_receiver(receiver_name(options_, options_.port.value_or("")));
+        events_->router().add_immediate(*event_store_);
+    }
+    if (!options_.on_event.empty()) {
+        if (services.commands == nullptr)
+            throw std::runtime_error("--on-event: no way to run commands here");
+        notify_command_ = std::make_unique<notify::NotifyCommand>(
+            *services.commands, notify::CommandContext{options_.on_event, "", ""}, say);
+        events_->router().add_held_back(*notify_command_);
+    }
+}
+
+void MonitorOutputs::line_opened(const std::string& port_device, double update_interval_s) {
+    const std::string name = receiver_name(options_, port_device);
+    // The topics carry the receiver's name: MQTT connects now, before the started event.
+    if (mqtt_) mqtt_->start(name);
+    if (!events_) return;
+    events_->detector().name_receiver(name, port_device);
+    events_->detector().set_silent_after(
+        options_.silent_after_s.value_or(analysis::default_silent_after_s(update_interval_s)));
+    if (events_file_) events_file_->name_receiver(name);
+    if (event_store_) event_store_->name_receiver(name);
+    if (notify_command_) notify_command_->name_receiver(name, port_device);
+    started_ = true;
+    events_->detector().started(events_->now_utc_s(), monitor_version(), options_summary(options_),
+                                events_->now_steady_s());
+}
+
+void MonitorOutputs::stopping(const std::string& why) {
+    // A monitor that never started (a fatal settings mistake, a port that would not open)
+    // tells no stop: its message says what happened.
+    if (events_ && started_) events_->detector().stopping(events_->now_utc_s(), why);
+}
+
+SerialLine& MonitorOutputs::line() {
+    if (recording_) return *recording_;
+    return real_;
+}
+
+void MonitorOutputs::register_in(Monitor& monitor) {
+    if (log_) monitor.outputs.push_back(log_.get());
+    if (snapshots_) monitor.outputs.push_back(snapshots_.get());
+    if (history_output_) monitor.outputs.push_back(history_output_.get());
+    if (events_) {
+        monitor.outputs.push_back(events_.get());
+        monitor.loop_watchers.push_back(events_.get());
+    }
+    if (mqtt_) monitor.outputs.push_back(mqtt_.get());
+}
+
+bool MonitorOutputs::stop_within(double grace_s) {
+    if (mqtt_) mqtt_->stop(0.5);
+    if (!server_) return true;
+    const bool stopped = server_->stop_within(grace_s);
+    server_.reset();
+    return stopped;
+}
+
+}  // namespace rivo

@@ -1,0 +1,185 @@
+// rivo-stats: stability, holdover and lock history from rivo-monitor's data logs (see --help).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "analysis/counter_data.hpp"
+#include "analysis/log_reader.hpp"
+#include "analysis/report_history.hpp"
+#include "analysis/stability.hpp"
+#include "programs/stats/log_files.hpp"
+#include "programs/stats/phase_plot.hpp"
+#include "programs/stats/plot_traces.hpp"
+#include "programs/stats/stability_plot.hpp"
+#include "programs/stats/stats_options.hpp"
+#include "programs/stats/stats_text.hpp"
+#include "base/command_line.hpp"
+
+namespace {
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "rivo-stats: %s\n", line.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace rivo;
+    set_program_name("rivo-stats");
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const stats::StatsCommandLine command_line = stats::parse_stats_options(args);
+    if (!command_line.run) {
+        if (command_line.exit_status != 0) {
+            std::fputs(usage_error_text("rivo-stats", command_line.error).c_str(), stderr);
+        } else {
+            std::fputs(command_line.output.c_str(), stdout);
+        }
+        return command_line.exit_status;
+    }
+    const stats::StatsOptions& options = command_line.options;
+
+    // A large log's stretches and each tau's deviations on a core of their own, up to four
+    // (the machine may be shared).
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const bool counter_data = !options.counter_file.empty();
+    // The log's reports as the phase plot draws them, gathered only when it is asked for.
+    const bool log_trace = !counter_data && !options.plot_phase_file.empty();
+    stats::LogTraceBuilder trace_builder;
+    analysis::ReportHistory history;
+    // A row dated later than now was written under a wrong clock (no real-time clock, a step
+    // of NTP): set aside and counted, so that it cannot make a run of its own or a false gap.
+    const double later_than_s =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
+        60;
+    long long future_rows = 0;
+    analysis::LogReader reader([&](const analysis::LoggedReport& report) {
+        if (report.host_utc_s > later_than_s) {
+            ++future_rows;
+            return;
+        }
+        if (options.from_utc_s && report.host_utc_s < *options.from_utc_s) return;
+        if (options.to_utc_s && report.host_utc_s > *options.to_utc_s) return;
+        history.add(report);
+        if (log_trace) trace_builder.add(report);
+    });
+    std::vector<std::string> logs = options.logs;
+    if (counter_data && !options.with_log.empty()) logs = {options.with_log};
+    std::vector<std::string> notes;
+    if (const std::string failure = stats::read_logs(logs, reader, notes, workers);
+        !failure.empty()) {
+        say(failure);
+        return 1;
+    }
+    for (const std::string& note : notes) say(note);
+    if (future_rows > 0) {
+        say(std::to_string(future_rows) + (future_rows == 1 ? " row is" : " rows are") +
+            " dated later than now and set aside");
+    }
+    if (!logs.empty() && history.reports() == 0) {
+        say(reader.reports_read() == 0 ? "no reports in the logs given"
+                                       : "no reports between --from and --to");
+        return 1;
+    }
+
+    analysis::StabilityDocument document;
+    const analysis::StabilityRequest request{options.run, options.multiples, workers};
+    analysis::CounterSeries counter(options.counter_frequency ? analysis::CounterQuantity::frequency
+                                                              : analysis::CounterQuantity::phase,
+                                    options.tau0_s.value_or(1), options.unit_s.value_or(1));
+    if (counter_data) {
+        if (!logs.empty()) counter.mark_with(history);
+        counter.keep_between(options.from_utc_s, options.to_utc_s);
+        if (const std::string failure = stats::read_file(
+                options.counter_file, [&](std::string_view bytes) { counter.feed(bytes); });
+            !failure.empty()) {
+            say(failure);
+            return 1;
+        }
+        counter.end();
+        const std::string shown =
+            options.counter_file == "-" ? "standard input" : options.counter_file;
+        if (counter.readings() == 0) {
+            say(shown + (counter.unreadable() > 0 ? ": no reading could be read"
+                         : options.from_utc_s || options.to_utc_s
+                             ? ": no reading between --from and --to"
+                             : ": no reading in it"));
+            return 1;
+        }
+        if ((options.from_utc_s || options.to_utc_s || !logs.empty()) && !counter.stamped()) {
+            say(shown +
+                ": its readings have no time stamps, which --from, --to and --with-log "
+                "need");
+            return 1;
+        }
+        document = analysis::counter_stability_document(counter, logs.empty() ? nullptr : &history,
+                                                        request);
+        if (counter.first_unreadable_line()) {
+            document.first_unreadable =
+                analysis::UnreadableRow{shown, *counter.first_unreadable_line(),
+                                        "not a reading (nor a time stamp and one)"};
+        }
+    } else {
+        document = analysis::stability_document(history, request);
+        document.unreadable_rows = reader.unreadable_rows();
+        document.first_unreadable = reader.first_unreadable();
+    }
+    if (!document.error.empty()) {
+        say(document.error);
+        return 1;
+    }
+
+    // The plots first: a file that cannot be written ends the run before any table.
+    if (!options.plot_file.empty()) {
+        if (const std::string failure = stats::draw_stability_plot(document, options.plot_file);
+            !failure.empty()) {
+            say(failure);
+            return 1;
+        }
+    }
+    if (!options.plot_phase_file.empty()) {
+        const stats::PhaseTrace trace =
+            counter_data ? stats::counter_trace(counter, logs.empty() ? nullptr : &history)
+                         : std::move(trace_builder).trace(history);
+        if (const std::string failure = stats::draw_phase_plot(trace, options.plot_phase_file);
+            !failure.empty()) {
+            say(failure);
+            return 1;
+        }
+    }
+
+    std::string out;
+    switch (options.format) {
+        case stats::Format::table:
+            out = stats::stability_tables(document);
+            break;
+        case stats::Format::json:
+            out = analysis::stability_json(document);
+            break;
+        case stats::Format::csv:
+            out = stats::deviation_csv(document);
+            break;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (const auto& first = reader.first_unreadable()) {
+        say(std::to_string(reader.unreadable_rows()) + " row" +
+            (reader.unreadable_rows() == 1 ? "" : "s") +
+            " could not be read and were skipped; the first: " + first->file + " line " +
+            std::to_string(first->line) + ": " + first->why);
+    }
+    if (counter_data && document.first_unreadable) {
+        const auto& first = *document.first_unreadable;
+        say(std::to_string(counter.unreadable()) + " line" +
+            (counter.unreadable() == 1 ? "" : "s") +
+            " could not be read and were taken as missing readings; the first: " + first.file +
+            " line " + std::to_string(first.line) + ": " + first.why);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        say("cannot write the output");
+        return 1;
+    }
+    return 0;
+}
