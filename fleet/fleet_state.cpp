@@ -208,6 +208,11 @@ void FleetState::note(Receiver& r, const analysis::Event& e) {
 
 void FleetState::recall(const analysis::Event& e, double now_s) {
     if (e.receiver.empty()) return;
+    // Forgotten before the restart: it stays forgotten until it is heard of again.
+    if (e.name == "receiver_forgotten") {
+        receivers_.erase(e.receiver);
+        return;
+    }
     Receiver& r = receiver(e.receiver, now_s);
     note(r, e);
 }
@@ -228,6 +233,9 @@ void FleetState::tick(double now_s) {
     for (auto it = receivers_.begin(); it != receivers_.end();) {
         Receiver& r = it->second;
         if (forget_after_s_ && now_s - r.message_s > *forget_after_s_) {
+            tell(r, "receiver_forgotten", 6,
+                 r.name + ": forgotten, nothing heard of it for " + seconds_text(now_s - r.message_s),
+                 now_s);
             it = receivers_.erase(it);
             changed_ = true;
             continue;
@@ -237,8 +245,11 @@ void FleetState::tick(double now_s) {
     }
 }
 
-bool FleetState::forget(const std::string& name) {
-    if (receivers_.erase(name) == 0) return false;
+bool FleetState::forget(const std::string& name, double now_s) {
+    const auto found = receivers_.find(name);
+    if (found == receivers_.end()) return false;
+    tell(found->second, "receiver_forgotten", 6, name + ": forgotten, as asked", now_s);
+    receivers_.erase(found);
     changed_ = true;
     return true;
 }

@@ -16,7 +16,8 @@ namespace rivo::fleet {
 // what its monitor published last (the state document, its availability and its receiver's,
 // its events), and what the fleet makes of that. The fleet's own events (a monitor offline or
 // online again, not heard or heard again) and every monitor's events, named with their
-// receiver, go to the listener as they come. Used on one thread; times are the host clock's
+// receiver, go to the listener as they come; so does receiver_forgotten, when one is dropped
+// (by --forget-after or when asked). Used on one thread; times are the host clock's
 // seconds since 1970.
 class FleetState {
   public:
@@ -40,8 +41,9 @@ class FleetState {
     void recall(const analysis::Event& event, double now_s);
     // What time alone changes: a monitor not heard, a receiver to forget.
     void tick(double now_s);
-    // Drops a receiver; false when none has that name.
-    bool forget(const std::string& name);
+    // Drops a receiver, telling it (receiver_forgotten, which a recall follows too); false
+    // when none has that name.
+    bool forget(const std::string& name, double now_s);
 
     std::vector<ReceiverRow> rows() const;  // worst first
     std::size_t size() const { return receivers_.size(); }

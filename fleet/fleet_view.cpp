@@ -39,7 +39,22 @@ std::vector<analysis::Event> newest_first(std::vector<analysis::Event> events) {
     return events;
 }
 
+std::string field(const http::HttpRequest& request, std::string_view name) {
+    for (const auto& [key, value] : request.fields)
+        if (key == name) return value;
+    return {};
+}
+
 }  // namespace
+
+bool from_own_page(const http::HttpRequest& request) {
+    const std::string site = field(request, "sec-fetch-site");
+    if (!site.empty() && site != "same-origin" && site != "none") return false;
+    const std::string origin = field(request, "origin");
+    if (origin.empty()) return site.empty() || site == "same-origin" || site == "none";
+    const std::string host = field(request, "host");
+    return !host.empty() && (origin == "http://" + host || origin == "https://" + host);
+}
 
 std::vector<http::HttpRoute> fleet_routes(const FleetViewSources& sources) {
     const FleetView* view = sources.view;
@@ -90,6 +105,24 @@ std::vector<http::HttpRoute> fleet_routes(const FleetViewSources& sources) {
                               "text/plain; version=0.0.4; charset=utf-8");
                           return response;
                       }});
+    http::HttpRoute forget{
+        "/forget", [forget = sources.forget](const http::HttpRequest& request) {
+            if (request.method != "POST") {
+                http::HttpResponse refusal =
+                    http::plain_response(405, "POST /forget?receiver=NAME forgets a receiver");
+                refusal.fields.emplace_back("Allow", "POST");
+                return refusal;
+            }
+            if (!from_own_page(request))
+                return http::plain_response(403, "only the fleet's own page may forget a receiver");
+            const std::string receiver = request.query_value("receiver");
+            if (receiver.empty()) return http::plain_response(400, "give ?receiver=NAME");
+            if (!forget || !forget(receiver))
+                return http::plain_response(404, "no receiver " + receiver + " in the table");
+            return http::plain_response(202, receiver + " is forgotten");
+        }};
+    forget.accepts_post = true;
+    routes.push_back(std::move(forget));
     return routes;
 }
 

@@ -38,10 +38,18 @@ struct FleetViewSources {
     const web::EventStore* events = nullptr;
     std::function<bool()> broker_connected;
     std::string version;
+    // Asks the main thread to forget a receiver; false when the table has none of that name.
+    std::function<bool(const std::string& receiver)> forget;
 };
 
+// Whether a request that changes something comes from this server's own page: a browser
+// says where a request comes from (Origin, Sec-Fetch-Site), so another site's page cannot
+// make it; a request that says nothing of it (curl) is taken.
+bool from_own_page(const http::HttpRequest& request);
+
 // The fleet's documents: / (the table as a page), /fleet.json, /events, /events.json
-// (?from=&to=&receiver=), /metrics, and the pages' scripts and style under /pages/.
+// (?from=&to=&receiver=), /metrics, the pages' scripts and style under /pages/, and
+// POST /forget?receiver=NAME, which drops a receiver taken out of the fleet.
 std::vector<http::HttpRoute> fleet_routes(const FleetViewSources& sources);
 
 }  // namespace rivo::fleet

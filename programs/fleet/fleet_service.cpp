@@ -75,6 +75,17 @@ FleetService::FleetService(const FleetOptions& options, Services services, std::
         sources.events = &event_store_;
         sources.broker_connected = [this] { return client_ && client_->connected(); };
         sources.version = fleet_version();
+        sources.forget = [this](const std::string& receiver) {
+            const auto latest = view_.latest();
+            if (std::none_of(latest->rows.begin(), latest->rows.end(),
+                             [&](const fleet::ReceiverRow& r) { return r.name == receiver; }))
+                return false;
+            std::lock_guard lock(wake_mutex_);
+            to_forget_.push_back(receiver);
+            wake_ = true;
+            woken_.notify_one();
+            return true;
+        };
         std::vector<http::HttpRoute> routes = fleet::fleet_routes(sources);
         // Who may look: the place for a web configuration (TLS, users) once the view has one;
         // the routes and the server's limits are the monitor's view's.
@@ -153,14 +164,17 @@ void FleetService::run(const std::function<bool()>& stop) {
     double last_publish_s = -1e300;
     bool unpublished = false;
     while (!stop()) {
+        std::vector<std::string> to_forget;
         {
             std::unique_lock lock(wake_mutex_);
             woken_.wait_for(lock, std::chrono::duration<double>(kPublishEvery_s),
                             [this] { return wake_; });
             wake_ = false;
+            to_forget.swap(to_forget_);
         }
         const double now_s = services_.utc_now();
         take_messages(now_s);
+        for (const std::string& receiver : to_forget) state_.forget(receiver, now_s);
         write_notes();
         // Each second the table is made again even when nothing came, so that the ages the
         // page shows are as of a moment ago.

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "programs/fleet/fleet_options.hpp"
@@ -69,6 +70,7 @@ class FleetService {
     std::mutex wake_mutex_;
     std::condition_variable woken_;
     bool wake_ = false;
+    std::vector<std::string> to_forget_;  // asked by the view, under wake_mutex_
 };
 
 }  // namespace rivo

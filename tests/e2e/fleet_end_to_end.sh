@@ -5,7 +5,8 @@
 # --once's status: all locked (0); the holdover first (1); the silent one above it (1); the
 # steady one's monitor killed with SIGKILL, its row first within a second of the broker's last
 # will (1); the fleet restarted, the same table from the kept messages and its events file
-# (1). The hook ran once per event the fleet told, with that event's receiver in RIVO_NAME.
+# (1). The dead one forgotten from the page (not for another site's). The hook ran once per
+# event the fleet told, with that event's receiver in RIVO_NAME.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
 . "$(dirname "$0")/mqtt_lib.sh"
@@ -106,6 +107,14 @@ python3 "$check" wait "$fleet_url" 20 steady=offline quiet=silent hold=holdover 
 step restarted 1
 diff "$out/killed.rows" "$out/restarted.rows" || fail "the table after the restart is not the one before it"
 
+# The dead monitor's receiver forgotten from the page: never for another site's page.
+code=$(curl -s -o /dev/null -w '%{http_code}' -X POST -H 'Origin: http://elsewhere.example' "$fleet_url/forget?receiver=steady")
+[ "$code" = 403 ] || fail "a POST /forget from another site's page was answered $code, not 403"
+code=$(curl -s -o /dev/null -w '%{http_code}' -X POST "$fleet_url/forget?receiver=steady")
+[ "$code" = 202 ] || fail "POST /forget?receiver=steady was answered $code, not 202"
+python3 "$check" wait "$fleet_url" 5 quiet=silent hold=holdover || fail "steady was not forgotten"
+curl -sf "$fleet_url/fleet.json" | grep -q '"name":"steady"' && fail "steady is still in /fleet.json"
+
 # The hook: once per event the fleet told, with that event's receiver.
 sleep 1
 python3 - "$events" "$hook_log" <<'PY' || fail "the hook did not run once per event with its receiver"
@@ -120,6 +129,7 @@ names = {e["receiver"] for e in told}
 assert {"steady", "hold", "quiet"} <= names, names
 assert ("steady", "monitor_offline") in {(e["receiver"], e["event"]) for e in told}
 assert ("quiet", "receiver_silent") in {(e["receiver"], e["event"]) for e in told}
+assert ("steady", "receiver_forgotten") in {(e["receiver"], e["event"]) for e in told}
 PY
 # A broker that is not there is --once's status 2.
 status=0

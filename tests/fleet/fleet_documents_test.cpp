@@ -7,6 +7,7 @@
 
 #include "base/json_reader.hpp"
 #include "fleet/event_reading.hpp"
+#include "fleet/fleet_view.hpp"
 #include "outputs/events_file.hpp"
 
 namespace rivo::fleet {
@@ -126,6 +127,30 @@ TEST(FleetDocuments, AnEventReadsBackAsItWasWritten) {
     EXPECT_EQ(back->figures[1].text, "LOCKED");
     EXPECT_FALSE(back->figures[1].is_number);
     EXPECT_EQ(outputs::event_json(*back, "x"), outputs::event_json(e, "gps1"));
+}
+
+}  // namespace
+}  // namespace rivo::fleet
+
+namespace rivo::fleet {
+namespace {
+
+http::HttpRequest post(std::vector<std::pair<std::string, std::string>> fields) {
+    http::HttpRequest request;
+    request.method = "POST";
+    request.fields = std::move(fields);
+    return request;
+}
+
+// Forgetting is asked of the fleet's own page only: another site's page in the same browser
+// cannot make it, a script on the machine (curl, no Origin) can.
+TEST(FleetView, ForgettingIsTakenOnlyFromTheFleetsOwnPage) {
+    EXPECT_TRUE(from_own_page(post({{"host", "fleet:9200"}})));
+    EXPECT_TRUE(from_own_page(
+        post({{"host", "fleet:9200"}, {"origin", "http://fleet:9200"}, {"sec-fetch-site", "same-origin"}})));
+    EXPECT_FALSE(from_own_page(post({{"host", "fleet:9200"}, {"origin", "http://evil.example"}})));
+    EXPECT_FALSE(from_own_page(post({{"host", "fleet:9200"}, {"sec-fetch-site", "cross-site"}})));
+    EXPECT_FALSE(from_own_page(post({{"host", "fleet:9200"}, {"origin", "null"}})));
 }
 
 }  // namespace

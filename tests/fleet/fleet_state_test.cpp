@@ -254,9 +254,22 @@ TEST(FleetState, AReceiverNotHeardOfForTheForgetTimeIsDropped) {
     fleet.tick(kT0 + 3601);
     ASSERT_EQ(fleet.rows().size(), 1u);
     EXPECT_EQ(fleet.rows()[0].name, "new");
-    EXPECT_TRUE(fleet.forget("new"));
-    EXPECT_FALSE(fleet.forget("new"));
+    EXPECT_TRUE(fleet.forget("new", kT0 + 3700));
+    EXPECT_FALSE(fleet.forget("new", kT0 + 3701));
     EXPECT_EQ(fleet.size(), 0u);
+    EXPECT_EQ(told.names(),
+              (std::vector<std::string>{"new receiver_not_heard", "old receiver_forgotten",
+                                        "new receiver_forgotten"}));
+    // Read back after a restart, the forgetting holds: the receiver's older events bring
+    // nothing back.
+    FleetState restarted("rivo", told);
+    for (const analysis::Event& e : told.events) {
+        analysis::Event before = e;
+        before.name = "lock_lost";
+        restarted.recall(before, kT0 + 4000);
+        restarted.recall(e, kT0 + 4000);
+    }
+    EXPECT_EQ(restarted.size(), 0u);
 }
 
 }  // namespace

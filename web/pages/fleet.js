@@ -27,6 +27,9 @@ function rowCells(receiver, now) {
     eventMessage: event ? event.message : '',
     // Only a web address is made a link: a name from the broker is no place to run script.
     view: /^https?:\/\//i.test(receiver.view_url || '') ? receiver.view_url : '',
+    // A receiver gone from the fleet can be forgotten; one that reports cannot.
+    forgettable: receiver.state === 'offline' || receiver.state === 'not_heard' ||
+      receiver.state === 'unknown',
   };
 }
 
@@ -63,6 +66,13 @@ function show(doc) {
       a.textContent = 'view';
       view.appendChild(a);
     }
+    if (c.forgettable) {
+      const button = document.createElement('button');
+      button.textContent = 'forget';
+      button.title = 'drop ' + c.name + ' from the table (it comes back when it is heard of again)';
+      button.addEventListener('click', () => forget(c.name));
+      cell(tr, '').appendChild(button);
+    }
     rows.push(tr);
   }
   body.replaceChildren(...rows);
@@ -72,17 +82,31 @@ function show(doc) {
     (counts.length ? ': ' + counts.join(', ') : '') + '; as of ' + utcText(doc.generated_utc);
 }
 
-function refresh() {
-  fetch('/fleet.json', {cache: 'no-store'})
+function problem(text) {
+  document.getElementById('problem').textContent = text;
+}
+
+function load() {
+  return fetch('/fleet.json', {cache: 'no-store'})
     .then((r) => (r.ok ? r.json() : Promise.reject(new Error(r.status + ' ' + r.statusText))))
     .then((doc) => {
-      document.getElementById('problem').textContent = '';
+      problem('');
       show(doc);
     })
-    .catch((error) => {
-      document.getElementById('problem').textContent = 'Cannot read /fleet.json: ' + error.message;
-    })
-    .finally(() => setTimeout(refresh, REFRESH_MS));
+    .catch((error) => problem('Cannot read /fleet.json: ' + error.message));
+}
+
+function forget(name) {
+  if (!window.confirm('Forget ' + name + '? It comes back when its monitor is heard of again.'))
+    return;
+  fetch('/forget?receiver=' + encodeURIComponent(name), {method: 'POST'})
+    .then((r) => (r.ok ? r.text() : r.text().then((t) => Promise.reject(new Error(t)))))
+    .then(() => setTimeout(load, 500))
+    .catch((error) => problem('Cannot forget ' + name + ': ' + error.message));
+}
+
+function refresh() {
+  load().finally(() => setTimeout(refresh, REFRESH_MS));
 }
 
 if (typeof document !== 'undefined') refresh();
