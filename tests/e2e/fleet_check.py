@@ -57,7 +57,9 @@ def first(base, timeout_s, state):
 def rows(base):
     for r in fleet(base)["receivers"]:
         event = r["last_event"]["event"] if r["last_event"] else "-"
-        print(r["name"], r["state"], r["since_utc"], event)
+        # To the second: a holdover's start, worked out from its length, may move by a
+        # millisecond from one report to the next.
+        print(r["name"], r["state"], (r["since_utc"] or "-")[:19], event)
 
 
 def shot(url, path):
