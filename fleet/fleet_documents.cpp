@@ -7,7 +7,6 @@
 
 #include "base/json_writer.hpp"
 #include "base/number_text.hpp"
-#include "base/text_escape.hpp"
 #include "base/utc_time.hpp"
 #include "outputs/events_file.hpp"
 
@@ -166,36 +165,6 @@ std::string fleet_text(const std::vector<ReceiverRow>& rows, double now_s) {
                       row.last_event ? row.last_event->name : ""});
     }
     return text;
-}
-
-std::string fleet_events_page(const std::vector<analysis::Event>& events) {
-    std::string page =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<title>rivo fleet events</title>\n<meta name=\"viewport\" content=\"width=device-width\">\n"
-        "<style>body{font-family:sans-serif;margin:1em}table{border-collapse:collapse}"
-        "td,th{padding:0.2em 0.6em;text-align:left;vertical-align:top;border-bottom:1px solid "
-        "#ccc}.p4{color:#a00}.p5{color:#060}small{color:#555}</style>\n</head>\n<body>\n"
-        "<h1>Fleet events</h1>\n<p><a href=\"/\">Fleet</a> &middot; <a "
-        "href=\"/events.json\">JSON</a></p>\n";
-    if (events.empty()) {
-        page += "<p>No events yet.</p>\n";
-    } else {
-        page +=
-            "<table>\n<tr><th>Time</th><th>Receiver</th><th>Event</th><th>Message</th>"
-            "<th>Figures</th></tr>\n";
-        for (const auto& e : events) {
-            std::string figures;
-            for (const auto& f : e.figures)
-                figures +=
-                    (figures.empty() ? "" : ", ") + html_escape(f.name) + " " + html_escape(f.text);
-            page += "<tr class=\"p" + std::to_string(e.priority) + "\"><td>" +
-                    html_escape(utc_text(e.host_utc_s)) + "</td><td>" + html_escape(e.receiver) +
-                    "</td><td>" + html_escape(e.name) + "</td><td>" + html_escape(e.message) +
-                    "</td><td><small>" + figures + "</small></td></tr>\n";
-        }
-        page += "</table>\n";
-    }
-    return page + "</body>\n</html>\n";
 }
 
 }  // namespace rivo::fleet

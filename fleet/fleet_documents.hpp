@@ -28,7 +28,4 @@ std::string duration_text(double seconds);
 // "2027-01-04 14:02:11 UTC", the pages' one time form.
 std::string utc_text(double utc_s);
 
-// /events: every receiver's events, newest first, as a page.
-std::string fleet_events_page(const std::vector<analysis::Event>& events);
-
 }  // namespace rivo::fleet

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fleet/fleet_documents.hpp"
+#include "web/event_routes.hpp"
 #include "web/history_json.hpp"
 #include "web/page_files.hpp"
 
@@ -72,15 +73,10 @@ std::vector<http::HttpRoute> fleet_routes(const FleetViewSources& sources) {
                           return response;
                       }});
     routes.push_back({"/events", [events](const http::HttpRequest&) {
-                          http::HttpResponse response;
-                          response.set_body(fleet_events_page(newest_first(events->between(-kAll, kAll))),
-                                            "text/html; charset=utf-8");
-                          response.fields.emplace_back("Cache-Control", "no-cache");
-                          response.fields.emplace_back(
-                              "Content-Security-Policy",
-                              "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; "
-                              "form-action 'none'; frame-ancestors 'none'");
-                          return response;
+                          return web::events_page_answer(web::events_page(
+                              newest_first(events->between(-kAll, kAll)), "fleet",
+                              "<a href=\"/\">Fleet</a> &middot; <a href=\"/events.json\">JSON</a>",
+                              true));
                       }});
     routes.push_back({"/events.json", [events](const http::HttpRequest& request) {
                           std::string why;

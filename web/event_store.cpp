@@ -70,37 +70,44 @@ std::string events_json(const std::vector<analysis::Event>& events, const std::s
     return json.take();
 }
 
-std::string events_page(const std::vector<analysis::Event>& events, const std::string& receiver) {
+std::string events_page(const std::vector<analysis::Event>& events, const std::string& title,
+                        const std::string& links_html, bool with_receiver) {
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>rivo - " +
-        html_escape(receiver) +
+        html_escape(title) +
         " events</title>\n<meta name=\"viewport\" content=\"width=device-width\">\n"
         "<style>body{font-family:sans-serif;margin:1em}table{border-collapse:collapse}"
         "td,th{padding:0.2em 0.6em;text-align:left;vertical-align:top;border-bottom:1px solid "
         "#ccc}.p4{color:#a00}.p5{color:#060}small{color:#555}</style>\n</head>\n<body>\n<h1>" +
-        html_escape(receiver) +
-        " events</h1>\n<p><a href=\"/\">Status</a> &middot; <a "
-        "href=\"/history\">History</a> &middot; <a href=\"/events.json\">JSON</a></p>\n";
+        html_escape(title) + " events</h1>\n<p>" + links_html + "</p>\n";
     if (events.empty()) {
         page += "<p>No events yet.</p>\n";
     } else {
-        page +=
-            "<table>\n<tr><th>Time (UTC)</th><th>Event</th><th>Message</th>"
-            "<th>Figures</th></tr>\n";
+        page += std::string("<table>\n<tr><th>Time (UTC)</th>") +
+                (with_receiver ? "<th>Receiver</th>" : "") +
+                "<th>Event</th><th>Message</th><th>Figures</th></tr>\n";
         for (const auto& e : events) {
             std::string figures;
             for (const auto& f : e.figures)
                 figures +=
                     (figures.empty() ? "" : ", ") + html_escape(f.name) + " " + html_escape(f.text);
             page += "<tr class=\"p" + std::to_string(e.priority) + "\"><td>" +
-                    html_escape(utc_iso8601(e.host_utc_s)) + "</td><td>" + html_escape(e.name) +
-                    "</td><td>" + html_escape(e.message) + "</td><td><small>" + figures +
-                    "</small></td></tr>\n";
+                    html_escape(utc_iso8601(e.host_utc_s)) + "</td>" +
+                    (with_receiver ? "<td>" + html_escape(e.receiver) + "</td>" : "") + "<td>" +
+                    html_escape(e.name) + "</td><td>" + html_escape(e.message) + "</td><td><small>" +
+                    figures + "</small></td></tr>\n";
         }
         page += "</table>\n";
     }
     page += "</body>\n</html>\n";
     return page;
+}
+
+std::string events_page(const std::vector<analysis::Event>& events, const std::string& receiver) {
+    return events_page(events, receiver,
+                       "<a href=\"/\">Status</a> &middot; <a href=\"/history\">History</a> "
+                       "&middot; <a href=\"/events.json\">JSON</a>",
+                       false);
 }
 
 std::string events_metrics(const std::map<std::string, long long>& made) {

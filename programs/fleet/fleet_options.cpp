@@ -1,14 +1,16 @@
 #include "programs/fleet/fleet_options.hpp"
 
+#include <iterator>
 
 #include "base/text.hpp"
+#include "notify/mqtt_login.hpp"
 
 namespace rivo {
 
 namespace {
 
 std::vector<CommandLineOption> fleet_option_list(FleetOptions& o, bool& mqtt_given) {
-    return {
+    std::vector<CommandLineOption> options{
         {"--mqtt", "[USER@]HOST[:PORT]",
          "read the monitors' state, events and availability from the MQTT broker at HOST "
          "(port 1883, 8883 with --mqtt-cafile); the password from RIVO_MQTT_PASSWORD or "
@@ -32,13 +34,6 @@ std::vector<CommandLineOption> fleet_option_list(FleetOptions& o, bool& mqtt_giv
              o.topic_root = value;
              return "";
          }},
-        {"--mqtt-password-file", "FILE",
-         "with --mqtt USER@HOST, read the broker password from FILE's first line",
-         non_empty_into(o.mqtt_password_file, "--mqtt-password-file needs a file name")},
-        {"--mqtt-cafile", "FILE",
-         "with --mqtt, talk TLS to the broker and check its certificate against the CA "
-         "certificates in FILE",
-         non_empty_into(o.mqtt_cafile, "--mqtt-cafile needs a file name")},
         {"--forget-after", "DURATION",
          "drop a receiver not heard of for DURATION (90s, 15m, 12h, 7d); never when left out",
          [&o](const std::string& value) -> std::string {
@@ -89,6 +84,11 @@ std::vector<CommandLineOption> fleet_option_list(FleetOptions& o, bool& mqtt_giv
              return std::string();
          }},
     };
+    // The monitor's own login options, after the broker's and the root's.
+    auto login = notify::mqtt_login_options(o.mqtt_password_file, o.mqtt_cafile);
+    options.insert(options.begin() + 2, std::make_move_iterator(login.begin()),
+                   std::make_move_iterator(login.end()));
+    return options;
 }
 
 }  // namespace

@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
 
 #include "fleet/event_reading.hpp"
 #include "fleet/fleet_documents.hpp"
-#include "notify/mqtt_password.hpp"
+#include "notify/mqtt_login.hpp"
+#include "outputs/file_tail.hpp"
 #include "outputs/reopen_signal.hpp"
 
 namespace rivo {
@@ -107,25 +106,14 @@ int FleetService::http_port() const {
 }
 
 void FleetService::recall_events(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return;
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length <= 0) return;
-    const std::streamoff from =
-        std::max<std::streamoff>(0, length - static_cast<std::streamoff>(kRecallBytes));
-    in.seekg(from);
-    std::string line;
-    if (from > 0) std::getline(in, line);  // cut into: no line
     std::vector<analysis::Event> past;
     const double now_s = services_.utc_now();
-    while (std::getline(in, line)) {
+    outputs::read_last_lines(path, kRecallBytes, [&](const std::string& line) {
         std::optional<analysis::Event> event = fleet::read_event_json(line);
-        if (!event || event->receiver.empty()) continue;
+        if (!event || event->receiver.empty()) return;
         state_.recall(*event, now_s);
         past.push_back(std::move(*event));
-    }
+    });
     event_store_.add_past(std::move(past));
 }
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "notify/mqtt_password.hpp"
+#include "notify/mqtt_login.hpp"
 #include "outputs/reopen_signal.hpp"
 #include "web/event_routes.hpp"
 #include "web/history_routes.hpp"

@@ -1,10 +1,22 @@
-#include "notify/mqtt_password.hpp"
+#include "notify/mqtt_login.hpp"
 
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
 namespace rivo::notify {
+
+std::vector<CommandLineOption> mqtt_login_options(std::string& password_file, std::string& cafile) {
+    return {
+        {"--mqtt-password-file", "FILE",
+         "with --mqtt USER@HOST, read the broker password from FILE's first line",
+         non_empty_into(password_file, "--mqtt-password-file needs a file name")},
+        {"--mqtt-cafile", "FILE",
+         "with --mqtt, talk TLS to the broker and check its certificate against the CA "
+         "certificates in FILE",
+         non_empty_into(cafile, "--mqtt-cafile needs a file name")},
+    };
+}
 
 std::optional<std::string> mqtt_password(const std::string& password_file, const std::string& user) {
     if (!password_file.empty()) {
