@@ -56,7 +56,6 @@ FleetService::FleetService(const FleetOptions& options, Services services, std::
             std::make_unique<outputs::LineWriter>(options.events_path, "events file", errors);
         events_file_ = std::make_unique<outputs::EventsFile>(*events_writer_, "");
         router_.add_immediate(*events_file_);
-        std::signal(SIGPIPE, SIG_IGN);
         std::signal(SIGXFSZ, SIG_IGN);
     }
     if (!options.on_event.empty()) {
@@ -86,8 +85,9 @@ FleetService::FleetService(const FleetOptions& options, Services services, std::
             return true;
         };
         std::vector<http::HttpRoute> routes = fleet::fleet_routes(sources);
-        // Who may look: the place for a web configuration (TLS, users) once the view has one;
-        // the routes and the server's limits are the monitor's view's.
+        // Who may look: where the view's web configuration (--web-config FILE: TLS, users)
+        // wraps these routes and this server, as it does the monitor's; the server's limits
+        // are the monitor's view's.
         server_ = std::make_unique<http::HttpServer>(std::move(routes), errors,
                                                      http::HttpServer::Limits{});
         server_->start(*options.http);
@@ -214,10 +214,11 @@ int FleetService::once(std::ostream& out, double connect_limit_s) {
     const double gather_from_s = quiet_since_s;
     while (steady() - quiet_since_s < kQuiet_s && steady() - gather_from_s < kLongestGather_s) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const std::vector<notify::MqttMessage> messages = client_->take_received();
-        if (messages.empty()) continue;
-        quiet_since_s = steady();
-        for (const notify::MqttMessage& m : messages) state_.take(m, services_.utc_now());
+        // Only the kept messages count: a large fleet's live reports never pause.
+        for (const notify::MqttMessage& m : client_->take_received()) {
+            if (m.retain) quiet_since_s = steady();
+            state_.take(m, services_.utc_now());
+        }
     }
     client_->stop(nullptr, 0.5);
     const double now_s = services_.utc_now();

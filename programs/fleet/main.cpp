@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     const rivo::FleetOptions& options = command_line.options;
     std::signal(SIGINT, ask_stop);
     std::signal(SIGTERM, ask_stop);
+    // A broker's connection that breaks (or a reader of --events - that goes) fails its write,
+    // which is said and tried again, never the end of the fleet.
+    std::signal(SIGPIPE, SIG_IGN);
 
     rivo::FleetService::Services services;
     services.utc_now = utc_now;
