@@ -98,6 +98,10 @@ void FleetState::take_state(Receiver& r, const notify::MqttMessage& m, double no
     // A state kept by the broker is as old as its report, not as the moment it came.
     r.heard_s = now_s;
     if (m.retain && r.last_report_utc_s) r.heard_s = std::min(now_s, *r.last_report_utc_s);
+    // A kept "offline" that came before the kept state: the monitor's last report is the best
+    // known time of its going.
+    if (r.offline_guessed && r.monitor_online == false && r.last_report_utc_s)
+        r.offline_s = *r.last_report_utc_s;
     if (r.told_not_heard && !m.retain) {
         r.told_not_heard = false;
         tell(r, "receiver_heard", 5, r.name + ": its monitor's state comes again", now_s);
@@ -163,14 +167,22 @@ void FleetState::take_availability(Receiver& r, bool monitor, const std::string&
     if (!online) {
         // A kept "offline" is as old as what was told of it, or as the monitor's last report.
         if (retained) {
-            if (!(r.told_offline && r.offline_s)) r.offline_s = r.last_report_utc_s.value_or(now_s);
+            if (!(r.told_offline && r.offline_s)) {
+                r.offline_s = r.last_report_utc_s.value_or(now_s);
+                r.offline_guessed = true;
+            }
         } else if (was) {
             r.offline_s = now_s;
+            r.offline_guessed = false;
         }
     }
     if (!online && !r.told_offline) {
-        r.told_offline = true;
+        // Told now, but gone when it went: the event's time is not the start of the state.
+        const auto offline_s = r.offline_s;
+        const bool guessed = r.offline_guessed;
         tell(r, "monitor_offline", 4, r.name + ": its monitor is offline", now_s);
+        r.offline_s = offline_s;
+        r.offline_guessed = guessed;
     } else if (online && r.told_offline) {
         r.told_offline = false;
         r.offline_s.reset();
@@ -192,6 +204,7 @@ void FleetState::note(Receiver& r, const analysis::Event& e) {
     if (n == "monitor_offline") {
         r.told_offline = true;
         r.offline_s = e.host_utc_s;
+        r.offline_guessed = false;
     }
     if (n == "monitor_online") r.told_offline = false;
     if (n == "receiver_not_heard") r.told_not_heard = true;

@@ -59,6 +59,7 @@ class FleetState {
         double message_s = 0;  // when anything of it came last
         std::optional<bool> monitor_online;
         std::optional<double> offline_s;  // when its monitor was last said offline
+        bool offline_guessed = false;     // from a kept "offline": its last report's time
         bool silent = false, port_gone = false;  // the receiver's own, from what came last
         std::optional<double> silent_s;  // the receiver_silent or port_lost event's time
         bool have_state = false;

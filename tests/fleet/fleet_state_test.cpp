@@ -120,6 +120,17 @@ TEST(FleetState, AMonitorOfflineAndBackIsToldOnceEach) {
     EXPECT_EQ(f.told.events[0].priority, 4);
 }
 
+// Kept messages come in any order: an "offline" before the state is as old as the state's
+// report, not as the moment the fleet read it.
+TEST(FleetState, AKeptOfflineIsAsOldAsTheLastReport) {
+    Fleet f;
+    f.take("rivo/gps1/availability", "offline", kT0 + 500, true);
+    f.take("rivo/gps1/state", state(4, kT0), kT0 + 500, true);
+    f.fleet.tick(kT0 + 500);
+    EXPECT_EQ(f.order(), std::vector<std::string>{"gps1 offline"});
+    EXPECT_DOUBLE_EQ(*f.fleet.rows()[0].since_utc_s, kT0);
+}
+
 // No state for three update intervals while said online: not heard, told once; a state
 // again ends it.
 TEST(FleetState, AMonitorNotHeardForThreeIntervalsIsToldAndHeardAgain) {
