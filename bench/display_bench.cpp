@@ -7,7 +7,7 @@
 #include "context/monitor.hpp"
 #include "display/chart_scroll.hpp"
 #include "display/screen_frame.hpp"
-#include "display/status_update.hpp"
+#include "core/status_report.hpp"
 #include "screen/screen.hpp"
 #include "tests/support/display_monitor.hpp"
 #include "tests/support/status_screen_text.hpp"
@@ -35,7 +35,7 @@ void StatusUpdateWithoutScroll(benchmark::State& state) {
         b.m.state.chart_column += 0.25f;
         if (b.m.state.chart_column > 632) b.m.state.chart_column = 3;
         b.m.state.reply_complete = 0;
-        rivo::status_update(b.m);
+        rivo::status_report(b.m);
         benchmark::DoNotOptimize(b.screen.pixels());
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "screen/screen.hpp"
+#include "tests/support/sample_report.hpp"
 #include "web/history_json.hpp"
 #include "web/history_metrics.hpp"
 #include "web/history_output.hpp"
@@ -62,13 +63,8 @@ void PublishReportWithThirtyDaysHeld(benchmark::State& state) {
     HistoryStore& store = thirty_days();
     rivo::web::HistoryOutput output(store);
     rivo::Screen screen;
-    rivo::StatusReport report;
-    report.lock_code = 4;
-    report.raw_pps_ns = 10;
-    report.efc_value = 19751;
-    report.track_count = 8;
-    report.view_count = 11;
-    report.update_interval_s = 12;
+    rivo::StatusReport report = rivo::testing::sample_report();
+    report.number = 0;
     double t = kStart_s + 6.0 * kThirtyDays;
     for (auto _ : state) {
         report.host_utc_s = t;

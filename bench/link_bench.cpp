@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/poll_scheduler.hpp"
+#include "core/status_report.hpp"
 #include "link/reply_gathering.hpp"
 #include "tests/support/monitor_harness.hpp"
 #include "tests/support/status_screen_text.hpp"
@@ -14,6 +15,7 @@ namespace {
 void GatherAnswer(benchmark::State& state) {
     rivo::testing::MonitorHarness h;
     rivo::install_check_points(h.monitor);
+    rivo::install_status_report(h.monitor);
     h.monitor.flow.install_recovery();
     h.monitor.state.reply_complete = 1;
     // Lines of 78 characters and CR LF, as a status screen comes, cut to the length asked.

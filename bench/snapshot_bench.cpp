@@ -4,11 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include "context/monitor.hpp"
+#include "core/status_report.hpp"
 #include "display/screen_frame.hpp"
-#include "display/status_update.hpp"
 #include "screen/png_writer.hpp"
 #include "screen/screen.hpp"
 #include "tests/support/display_monitor.hpp"
+#include "tests/support/sample_report.hpp"
 #include "tests/support/status_screen_text.hpp"
 #include "web/web_snapshot.hpp"
 
@@ -23,7 +24,7 @@ struct DrawnMonitor : rivo::testing::DisplayMonitor {
             m.state.reply_buffer = rivo::testing::typical_status_screen().text();
             m.state.chart_column += 0.25f;
             m.state.reply_complete = 0;
-            rivo::status_update(m);
+            rivo::status_report(m);
         }
     }
 };
@@ -42,13 +43,8 @@ BENCHMARK(EncodePicture)->Unit(benchmark::kMillisecond);
 
 void WholeSnapshot(benchmark::State& state) {
     DrawnMonitor drawn;
-    rivo::StatusReport report;
+    rivo::StatusReport report = rivo::testing::sample_report();
     report.number = 1000;
-    report.receiver_time = "2026-12-21 04:30:07 UTC";
-    report.lock_code = 4;
-    report.status_word = " LOCKED";
-    report.track_text = " 8";
-    report.view_text = "11";
     rivo::web::SnapshotStore store;
     for (auto _ : state) {
         store.publish(rivo::web::make_web_snapshot(report, drawn.screen));

@@ -13,8 +13,8 @@
 #include "host/console.hpp"
 #include "host/file_service.hpp"
 #include "host/poll_timer.hpp"
-#include "screen/screen.hpp"
 #include "host/serial_line.hpp"
+#include "screen/screen.hpp"
 
 namespace rivo {
 
@@ -46,7 +46,8 @@ struct Host {
     std::function<void(const State&)> line_opened{};
 };
 
-// The whole monitor: its state, its host and its flow, passed to every routine.
+// The whole monitor: its state, its host and its flow, passed to every routine. Who writes the
+// state's fields is said beside them (context/state.hpp); the record's own below.
 struct Monitor {
     explicit Monitor(Host& h) : host(h), timer(h.clock) {}
 
@@ -54,20 +55,28 @@ struct Monitor {
     Host& host;
     PollTimer timer;
     Flow flow;
-    bool scheduler_running = false;  // expiries wait while the scheduler runs
-    bool sender_busy = false;        // expiries wait while the main flow transmits
-    bool graphics_open = false;      // whether the window is up to show a fatal report
+    // Expiries wait while the scheduler runs (set by core/poll_scheduler) and while the main
+    // flow transmits (set by link/command_sender).
+    bool scheduler_running = false;
+    bool sender_busy = false;
+    bool graphics_open = false;  // whether the window is up to show a fatal report (start-up)
 
     // Where drawn reports go besides the screen; empty unless an option asked for an output.
+    // Filled by the program before start (programs/monitor/outputs), then only read.
     std::vector<ReportOutput*> outputs;
-    long long reports_drawn = 0;  // status reports drawn since start
+    long long reports_drawn = 0;  // status reports drawn since start (decode/report_handoff)
     // Line events (a hang-up, a failed read) seen so far, and how many had been seen when the
-    // reply buffer took its first byte: a reply with one inside it is no whole reply.
+    // reply buffer took its first byte: a reply with one inside it is no whole reply. Written by
+    // reply gathering (link/reply_gathering) alone.
     unsigned long long line_events = 0;
     unsigned long long line_events_at_reply_start = 0;
     unsigned long long hang_ups_seen = 0;
-    // What follows the line between reports; empty unless an option asked for events.
+    // What follows the line between reports; empty unless an option asked for events. Filled by
+    // the program before start, like the outputs.
     std::vector<LoopWatcher*> loop_watchers;
+    // The handling of a status screen that reply dispatch found: core's status_report, which
+    // the link below it cannot name (install_status_report puts it here, at start).
+    void (*status_report)(Monitor&) = nullptr;
 };
 
 }  // namespace rivo

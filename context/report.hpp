@@ -8,8 +8,8 @@ class Screen;
 
 // What one drawn status report leaves behind for the outputs (data log, snapshots, the HTTP
 // view): the numbers that drew the picture at full precision and the receiver's own texts.
-// Built after the picture is complete; an output gets it by const reference and never reaches
-// back into the monitor's state.
+// Built after the picture is complete, by the hand-off alone (decode/report_handoff); an output
+// gets it by const reference and never reaches back into the monitor's state.
 struct StatusReport {
     double host_utc_s = 0;              // when the report was drawn, seconds since 1970 UTC
     long long number = 0;               // 1 for the first report drawn since start

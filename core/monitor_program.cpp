@@ -8,6 +8,7 @@
 #include "core/key_commands.hpp"
 #include "core/poll_scheduler.hpp"
 #include "core/settings_file.hpp"
+#include "core/status_report.hpp"
 #include "display/screen_frame.hpp"
 #include "host/device_string.hpp"
 #include "link/command_sender.hpp"
@@ -179,6 +180,7 @@ void main_loop(Monitor& m) {
 
 int run_monitor(Monitor& m, std::ostream& errors) {
     install_check_points(m);
+    install_status_report(m);
     // The line end that completes a reply ends the console's wait, from the line's own thread.
     m.host.serial.set_wake([&console = m.host.console] { console.wake(); },
                            {std::string(receiver::kPrompt), std::string(receiver::kErrorPrompt)});

@@ -28,6 +28,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "http/tls_transport.hpp"
+#include "http/web_access.hpp"
+
 namespace rivo::http {
 
 namespace {
@@ -51,9 +54,17 @@ constexpr int kBacklog = 4096;  // the kernel caps it at its somaxconn
 constexpr int kAcceptsPerWake = 256;
 // Descriptors left to the rest of the monitor (logs, the serial line, the display).
 constexpr rlim_t kDescriptorReserve = 64;
+// A TLS client's bytes held before its handshake is done: its hello and, when asked, its
+// certificates.
+constexpr std::size_t kHandshakeBytes = 64 * 1024;
+// Logins never seen before waiting for their bcrypt check; past it, 503.
+constexpr std::size_t kLoginQueue = 8;
+constexpr std::size_t kNoRoute = static_cast<std::size_t>(-1);  // a 404, once logged in
 
 struct Connection {
     enum class Phase {
+        Handshake,      // TLS: waiting for the client's part of the handshake; in the waiting list
+        HandshakeWork,  // TLS: a worker goes on with the handshake
         Reading,    // waiting for a whole request; in the waiting list
         Answering,  // a worker has the request
         Writing,    // the answer goes out as the client takes it
@@ -85,19 +96,36 @@ struct Connection {
     // Set when the connection closes while a worker holds its request: nobody is left to
     // answer, so the request is not computed.
     std::shared_ptr<std::atomic<bool>> gone;
+    std::shared_ptr<TlsSession> tls;  // none: plain HTTP
 };
 
 struct Job {
     std::uint64_t connection;
-    std::size_t route;
+    std::size_t route;  // kNoRoute: none matched
     HttpRequest request;
     std::shared_ptr<const std::atomic<bool>> gone;
+    std::shared_ptr<TlsSession> handshake = {};  // a handshake to go on with, not a request
+    std::shared_ptr<BasicAuth> login = {};       // the login the request must pass
+    bool logged_in = false;
 };
 
 struct Answer {
     std::uint64_t connection;
     HttpResponse response;
+    std::optional<TlsSession::Step> handshake = {};  // for a handshake: how far it went
 };
+
+std::string_view field_value(const HttpRequest& request, std::string_view name) {
+    for (const auto& [field, value] : request.fields)
+        if (field == name) return value;
+    return {};
+}
+
+HttpResponse login_wanted() {
+    HttpResponse response = plain_response(401, "this view asks for a user and password");
+    response.fields.emplace_back("WWW-Authenticate", "Basic realm=\"rivo\"");
+    return response;
+}
 
 // The view's threads give way to the monitor's main loop when they compete with it for a
 // processor: its polling keeps to the millisecond, an answer can wait a little. Expensive
@@ -149,12 +177,23 @@ struct HttpServer::Impl {
     void listen_on(const HttpAddress& address);
     void run();
     void work(HttpCost cost);
+    void check_logins();
+    void reload_access();
+    enum class Gate { Pass, Refused, Queued };
+    Gate pass_login(Job& job, HttpResponse& refusal);
     bool queue_expensive(Job& job);
     HttpResponse busy() const;
 
     // The reading thread's work.
     void accept_all();
     void read_request(Connection& c);
+    void handshake_bytes(Connection& c, std::uint32_t happened);
+    void handshake_went(Connection& c, TlsSession::Step step);
+    void post_handshake(Connection& c);
+    ssize_t receive(Connection& c, char* buffer, std::size_t size);
+    std::uint32_t reading_events(const Connection& c) const;
+    std::shared_ptr<const TlsContext> current_tls() const;
+    std::shared_ptr<BasicAuth> current_login() const;
     bool feed(Connection& c, std::string_view bytes);
     void dispatch(Connection& c);
     void start_answer(Connection& c, const HttpResponse& response);
@@ -204,6 +243,15 @@ struct HttpServer::Impl {
     std::deque<Job> cheap_jobs, expensive_jobs;
     std::deque<Answer> answers;
     bool workers_stop = false;
+
+    // Who may look (a web configuration), under access_mutex; its login thread.
+    mutable std::mutex access_mutex;
+    WebAccess access;
+    std::string web_config, program;
+    bool reload_wanted = false;
+    std::deque<Job> handshake_jobs, login_jobs;
+    std::condition_variable login_came;
+    std::thread login_thread;
 
     std::vector<std::thread> workers;
     std::thread thread;
@@ -306,9 +354,20 @@ void HttpServer::Impl::run() {
             Connection& c = *found->second;
             const std::uint32_t happened = events[i].events;
             switch (c.phase) {
-                case Connection::Phase::Reading:
-                    read_request(c);
+                case Connection::Phase::Handshake:
+                    handshake_bytes(c, happened);
                     break;
+                case Connection::Phase::Reading:
+                    if (c.tls && (happened & EPOLLOUT) && c.tls->has_outgoing()) {
+                        if (tls_flush(c.fd, *c.tls) == Flushed::Failed) {
+                            close_connection(c);
+                            break;
+                        }
+                        watch(c, reading_events(c));
+                    }
+                    if (happened & (EPOLLIN | EPOLLHUP | EPOLLERR)) read_request(c);
+                    break;
+                case Connection::Phase::HandshakeWork:
                 case Connection::Phase::Answering:
                     // Nothing is watched but the client closing (or an error): it is gone,
                     // and what it asked is not computed.
@@ -349,7 +408,9 @@ void HttpServer::Impl::run() {
     }
     cheap_came.notify_all();
     expensive_came.notify_all();
+    login_came.notify_all();
     for (std::thread& worker : workers) worker.join();
+    if (login_thread.joinable()) login_thread.join();
     finished.set_value();
 }
 
@@ -364,28 +425,47 @@ void HttpServer::Impl::work(HttpCost cost) {
         Job job;
         {
             std::unique_lock lock(mutex);
-            came.wait(lock, [&] { return !queue.empty() || workers_stop; });
+            // A cheap worker goes on with a handshake only when no answer waits: a crowd of
+            // new TLS clients never delays those already connected.
+            const auto has_work = [&] {
+                return !queue.empty() || (cheap && !handshake_jobs.empty());
+            };
+            came.wait(lock, [&] { return has_work() || workers_stop; });
             if (workers_stop) return;
-            job = std::move(queue.front());
-            queue.pop_front();
+            std::deque<Job>& from = queue.empty() ? handshake_jobs : queue;
+            job = std::move(from.front());
+            from.pop_front();
         }
         if (job.gone->load()) continue;
-        const HttpRoute& route = routes[job.route];
         Answer answer{job.connection, {}};
-        try {
-            std::optional<HttpResponse> response;
-            if (cheap && route.cost == HttpCost::Expensive) {
-                if (route.ready) response = route.ready(job.request);
-                if (!response) {
-                    if (queue_expensive(job)) continue;
-                    response = busy();
+        if (job.handshake) {
+            answer.handshake = job.handshake->handshake();
+        } else if (const Gate gate = cheap ? pass_login(job, answer.response) : Gate::Pass;
+                   gate == Gate::Queued) {
+            continue;  // the login's thread checks it, then answers or hands it back
+        } else if (gate == Gate::Refused) {
+            // answer.response is the refusal
+        } else {
+            try {
+                const bool expensive =
+                    job.route != kNoRoute && routes[job.route].cost == HttpCost::Expensive;
+                std::optional<HttpResponse> response;
+                if (job.route == kNoRoute) {
+                    response = plain_response(404, not_found);
+                } else if (cheap && expensive) {
+                    const HttpRoute& route = routes[job.route];
+                    if (route.ready) response = route.ready(job.request);
+                    if (!response) {
+                        if (queue_expensive(job)) continue;
+                        response = busy();
+                    }
+                } else {
+                    response = routes[job.route].answer(job.request);
                 }
-            } else {
-                response = route.answer(job.request);
+                answer.response = std::move(*response);
+            } catch (const std::exception&) {
+                answer.response = plain_response(500, "");
             }
-            answer.response = std::move(*response);
-        } catch (const std::exception&) {
-            answer.response = plain_response(500, "");
         }
         {
             std::lock_guard lock(mutex);
@@ -393,6 +473,110 @@ void HttpServer::Impl::work(HttpCost cost) {
         }
         wake();
     }
+}
+
+// Whether a request may have its answer: with no login asked, or with one known to be right.
+// A login never seen goes to the login's thread (Queued), or is refused 503 when too many
+// wait for it.
+HttpServer::Impl::Gate HttpServer::Impl::pass_login(Job& job, HttpResponse& refusal) {
+    if (!job.login || job.logged_in) return Gate::Pass;
+    const std::string_view authorization = field_value(job.request, "authorization");
+    switch (authorization.empty() ? BasicAuth::Verdict::Denied
+                                  : job.login->remembered(authorization)) {
+        case BasicAuth::Verdict::Allowed:
+            job.logged_in = true;
+            return Gate::Pass;
+        case BasicAuth::Verdict::Denied:
+            refusal = login_wanted();
+            return Gate::Refused;
+        case BasicAuth::Verdict::Unknown:
+            break;
+    }
+    {
+        std::lock_guard lock(mutex);
+        std::erase_if(login_jobs, [](const Job& j) { return j.gone->load(); });
+        if (login_jobs.size() < kLoginQueue) {
+            login_jobs.push_back(std::move(job));
+            login_came.notify_one();
+            return Gate::Queued;
+        }
+    }
+    refusal = plain_response(503, "the view is busy checking logins");
+    refusal.fields.emplace_back("Retry-After", std::to_string(limits.retry_after_s));
+    return Gate::Refused;
+}
+
+// The login's thread: one bcrypt check at a time, at the lowest priority and at most half the
+// time, for the logins that were never seen; a right one goes back to the cheap workers to be
+// answered. It also reads
+// the web configuration again when asked.
+void HttpServer::Impl::check_logins() {
+    give_way_to_the_monitor(19);
+    for (;;) {
+        Job job;
+        bool reload = false;
+        {
+            std::unique_lock lock(mutex);
+            login_came.wait(lock,
+                            [&] { return !login_jobs.empty() || reload_wanted || workers_stop; });
+            if (workers_stop) return;
+            if (reload_wanted) {
+                reload_wanted = false;
+                reload = true;
+            } else {
+                job = std::move(login_jobs.front());
+                login_jobs.pop_front();
+            }
+        }
+        if (reload) {
+            reload_access();
+            continue;
+        }
+        if (job.gone->load()) continue;
+        const auto began = Clock::now();
+        const bool allowed = job.login->check(field_value(job.request, "authorization"));
+        {
+            // As long again without a check: bcrypt takes at most half of one processor,
+            // whatever a flood of new logins asks (the queue answers the rest 503).
+            std::unique_lock lock(mutex);
+            login_came.wait_for(lock, Clock::now() - began, [&] { return workers_stop; });
+            if (workers_stop) return;
+        }
+        if (allowed) {
+            job.logged_in = true;
+            {
+                std::lock_guard lock(mutex);
+                cheap_jobs.push_back(std::move(job));
+            }
+            cheap_came.notify_one();
+            continue;
+        }
+        {
+            std::lock_guard lock(mutex);
+            answers.push_back(Answer{job.connection, login_wanted()});
+        }
+        wake();
+    }
+}
+
+void HttpServer::Impl::reload_access() {
+    std::string said;
+    try {
+        WebAccess fresh = WebAccess::load(web_config);
+        std::lock_guard lock(access_mutex);
+        if (static_cast<bool>(fresh.tls) != static_cast<bool>(access.tls)) {
+            said = "web config " + web_config + " would switch the view " +
+                   (fresh.tls ? "to TLS" : "to plain HTTP") +
+                   ", which takes a restart; keeping the one in use";
+        } else {
+            access = std::move(fresh);
+            said = "web config " + web_config + " read again" +
+                   (access.note.empty() ? "" : " (" + access.note + ")");
+        }
+    } catch (const std::exception& e) {
+        said = std::string(e.what()) + "; keeping the web config in use";
+    }
+    errors << program << ": " << said << "\n" << std::flush;
 }
 
 // False when the queue is full even without the requests whose clients have gone.
@@ -453,6 +637,15 @@ void HttpServer::Impl::accept_all() {
         c.fd = fd;
         c.id = next_id++;
         c.phase_start = Clock::now();
+        if (std::shared_ptr<const TlsContext> tls = current_tls()) {
+            try {
+                c.tls = std::make_shared<TlsSession>(std::move(tls));
+            } catch (const std::exception&) {
+                ::close(fd);  // no memory for it: this one must come back
+                continue;
+            }
+            c.phase = Connection::Phase::Handshake;
+        }
         connections.emplace(c.id, std::move(owned));
         epoll_event event{EPOLLIN, {.u64 = c.id}};
         ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &event);
@@ -468,12 +661,93 @@ void HttpServer::Impl::read_request(Connection& c) {
         if (!feed(c, bytes)) return;
     }
     char buffer[16 * 1024];
-    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    const ssize_t n = receive(c, buffer, sizeof buffer);
     if (n > 0) {
-        feed(c, std::string_view(buffer, static_cast<std::size_t>(n)));
+        // Data TLS already took off the connection waits for no event of the socket's.
+        if (feed(c, std::string_view(buffer, static_cast<std::size_t>(n))) && c.tls &&
+            c.tls->data_held())
+            with_pending.push_back(c.id);
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         close_connection(c);  // gone before its request was whole: nobody to answer
     }
+}
+
+ssize_t HttpServer::Impl::receive(Connection& c, char* buffer, std::size_t size) {
+    if (!c.tls) return ::recv(c.fd, buffer, size, 0);
+    const ssize_t n = tls_receive(c.fd, *c.tls, buffer, size);
+    watch(c, reading_events(c));
+    return n;
+}
+
+// What a reading connection waits for: its client's bytes, and room to send what TLS still
+// has to say.
+std::uint32_t HttpServer::Impl::reading_events(const Connection& c) const {
+    return EPOLLIN | (c.tls && c.tls->has_outgoing() ? EPOLLOUT : 0U);
+}
+
+// A TLS client's part of the handshake, as it comes: only a whole record goes to a worker,
+// so a client sending a byte at a time costs no worker more than one with its hello whole.
+void HttpServer::Impl::handshake_bytes(Connection& c, std::uint32_t happened) {
+    if ((happened & EPOLLOUT) && c.tls->has_outgoing()) {
+        const Flushed flushed = tls_flush(c.fd, *c.tls);
+        if (flushed == Flushed::Failed) {
+            close_connection(c);
+            return;
+        }
+        watch(c, reading_events(c));
+    }
+    if (!(happened & (EPOLLIN | EPOLLHUP | EPOLLERR))) return;
+    char buffer[16 * 1024];
+    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        close_connection(c);
+        return;
+    }
+    if (n < 0) return;
+    c.tls->take_in(std::string_view(buffer, static_cast<std::size_t>(n)));
+    held_heads = held_heads - c.held + c.tls->held_in();
+    c.held = c.tls->held_in();
+    // Plain HTTP to the TLS port, or anything else that is not TLS: closed, never answered.
+    if (!c.tls->looks_like_tls() || c.held > kHandshakeBytes) {
+        close_connection(c);
+        return;
+    }
+    if (c.tls->whole_record_held()) post_handshake(c);
+}
+
+void HttpServer::Impl::post_handshake(Connection& c) {
+    c.phase = Connection::Phase::HandshakeWork;
+    watch(c, EPOLLRDHUP);
+    c.gone = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard lock(mutex);
+        handshake_jobs.push_back(Job{c.id, kNoRoute, {}, c.gone, c.tls});
+    }
+    cheap_came.notify_one();
+}
+
+void HttpServer::Impl::handshake_went(Connection& c, TlsSession::Step step) {
+    const Flushed flushed = tls_flush(c.fd, *c.tls);
+    held_heads = held_heads - c.held + c.tls->held_in();
+    c.held = c.tls->held_in();
+    c.gone.reset();
+    if (step == TlsSession::Step::Failed || flushed == Flushed::Failed) {
+        close_connection(c);  // the alert, when there was one, has gone out
+        return;
+    }
+    if (step == TlsSession::Step::More) {
+        c.phase = Connection::Phase::Handshake;
+        watch(c, reading_events(c));
+        // A second record may have come whole with the first.
+        if (c.tls->whole_record_held()) post_handshake(c);
+        return;
+    }
+    // Done: the request may have come with the handshake's last bytes, already read.
+    held_heads -= c.held;
+    c.held = 0;
+    c.phase = Connection::Phase::Reading;
+    watch(c, reading_events(c));
+    if (c.tls->data_held()) with_pending.push_back(c.id);
 }
 
 // False when the connection is no longer reading (its request went on, or it was closed).
@@ -526,17 +800,25 @@ void HttpServer::Impl::dispatch(Connection& c) {
         start_answer(c, refusal);
         return;
     }
+<<<<<<< HEAD
     if (post && request.has_body) {
         c.keep_alive = false;
         start_answer(c, plain_response(413, "this view reads no request body"));
         return;
     }
     if (route == routes.end()) {
+=======
+    const auto route = std::find_if(routes.begin(), routes.end(),
+                                    [&](const HttpRoute& r) { return r.path == request.path; });
+    // With a login, even the 404 (which names the paths) waits for it, on a worker.
+    std::shared_ptr<BasicAuth> login = current_login();
+    if (route == routes.end() && !login) {
+>>>>>>> main
         start_answer(c, plain_response(404, not_found));
         return;
     }
     // A client that sent its request and closed at once (one of a flood) is owed nothing.
-    if (route->cost == HttpCost::Expensive && peer_closed(c.fd)) {
+    if (route != routes.end() && route->cost == HttpCost::Expensive && peer_closed(c.fd)) {
         close_connection(c);
         return;
     }
@@ -548,8 +830,11 @@ void HttpServer::Impl::dispatch(Connection& c) {
     c.gone = std::make_shared<std::atomic<bool>>(false);
     {
         std::lock_guard lock(mutex);
-        cheap_jobs.push_back(
-            Job{c.id, static_cast<std::size_t>(route - routes.begin()), request, c.gone});
+        cheap_jobs.push_back(Job{c.id,
+                                 route == routes.end()
+                                     ? kNoRoute
+                                     : static_cast<std::size_t>(route - routes.begin()),
+                                 request, c.gone, nullptr, std::move(login)});
     }
     cheap_came.notify_one();
 }
@@ -608,7 +893,8 @@ void HttpServer::Impl::write_answer(Connection& c) {
         msghdr message{};
         message.msg_iov = parts;
         message.msg_iovlen = static_cast<std::size_t>(count);
-        const ssize_t n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = c.tls ? tls_send(c.fd, *c.tls, parts, count)
+                                : ::sendmsg(c.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             c.sent += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -617,6 +903,18 @@ void HttpServer::Impl::write_answer(Connection& c) {
             watch(c, EPOLLOUT);
             return;
         } else {
+            close_connection(c);
+            return;
+        }
+    }
+    // Over TLS, the last record must have gone out too.
+    if (c.tls) {
+        const Flushed flushed = tls_flush(c.fd, *c.tls);
+        if (flushed == Flushed::NotNow) {
+            watch(c, EPOLLOUT);
+            return;
+        }
+        if (flushed == Flushed::Failed) {
             close_connection(c);
             return;
         }
@@ -632,6 +930,10 @@ void HttpServer::Impl::answered(Connection& c) {
     c.body.reset();
     c.phase_start = Clock::now();
     if (!c.keep_alive) {
+        if (c.tls) {
+            c.tls->close();  // close_notify, when the socket takes it now
+            tls_flush(c.fd, *c.tls);
+        }
         ::shutdown(c.fd, SHUT_WR);
         c.pending.clear();
         c.phase = Connection::Phase::Lingering;
@@ -640,10 +942,10 @@ void HttpServer::Impl::answered(Connection& c) {
         c.reader.reset();
         c.first_byte_seen = false;
         c.phase = Connection::Phase::Reading;
-        if (!c.pending.empty()) with_pending.push_back(c.id);
+        if (!c.pending.empty() || (c.tls && c.tls->data_held())) with_pending.push_back(c.id);
     }
     start_waiting(c);
-    watch(c, EPOLLIN);
+    watch(c, c.phase == Connection::Phase::Reading ? reading_events(c) : EPOLLIN);
 }
 
 void HttpServer::Impl::linger(Connection& c) {
@@ -667,9 +969,13 @@ void HttpServer::Impl::take_answers() {
     }
     for (const Answer& answer : done) {
         const auto found = connections.find(answer.connection);
-        if (found == connections.end() || found->second->phase != Connection::Phase::Answering)
-            continue;  // the client left meanwhile
-        start_answer(*found->second, answer.response);
+        if (found == connections.end()) continue;  // the client left meanwhile
+        Connection& c = *found->second;
+        if (answer.handshake && c.phase == Connection::Phase::HandshakeWork) {
+            handshake_went(c, *answer.handshake);
+        } else if (!answer.handshake && c.phase == Connection::Phase::Answering) {
+            start_answer(c, answer.response);
+        }
     }
 }
 
@@ -684,6 +990,12 @@ void HttpServer::Impl::sweep(Clock::time_point now) {
     for (auto& entry : connections) {
         Connection& c = *entry.second;
         switch (c.phase) {
+            case Connection::Phase::Handshake:
+                // A handshake half done is silence too: closed, as it can be told nothing.
+                if (now - c.phase_start >= read_timeout + silence_spread(c.id)) late.push_back(&c);
+                break;
+            case Connection::Phase::HandshakeWork:
+                break;
             case Connection::Phase::Reading:
                 if (c.first_byte_seen) {
                     if (now - c.first_byte >= read_timeout) timed_out.push_back(&c);
@@ -779,6 +1091,16 @@ void HttpServer::Impl::close_connection(Connection& c) {
     connections.erase(c.id);
 }
 
+std::shared_ptr<const TlsContext> HttpServer::Impl::current_tls() const {
+    std::lock_guard lock(access_mutex);
+    return access.tls;
+}
+
+std::shared_ptr<BasicAuth> HttpServer::Impl::current_login() const {
+    std::lock_guard lock(access_mutex);
+    return access.login;
+}
+
 HttpServer::HttpServer(std::vector<HttpRoute> routes, std::ostream& errors, Limits limits)
     : impl_(std::make_shared<Impl>(std::move(routes), errors, limits)) {}
 
@@ -786,9 +1108,33 @@ HttpServer::~HttpServer() {
     if (impl_) stop_within(1e9);
 }
 
+void HttpServer::use_web_config(const std::string& path, const std::string& program) {
+    WebAccess access = WebAccess::load(path);
+    if (!access.note.empty())
+        impl_->errors << program << ": web config " << path << ": " << access.note << "\n";
+    std::lock_guard lock(impl_->access_mutex);
+    impl_->access = std::move(access);
+    impl_->web_config = path;
+    impl_->program = program;
+}
+
+void HttpServer::reload_web_config() {
+    if (!impl_ || impl_->web_config.empty()) return;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->reload_wanted = true;
+    }
+    impl_->login_came.notify_one();
+}
+
+bool HttpServer::serves_tls() const {
+    return impl_ && impl_->current_tls() != nullptr;
+}
+
 void HttpServer::start(const HttpAddress& address) {
     Impl& impl = *impl_;
     impl.listen_on(address);
+    if (!impl.web_config.empty()) impl.login_thread = std::thread([&impl] { impl.check_logins(); });
     for (int i = 0; i < std::max(1, impl.limits.workers); ++i)
         impl.workers.emplace_back([&impl] { impl.work(HttpCost::Cheap); });
     for (int i = 0; i < std::max(1, impl.limits.expensive_workers); ++i)

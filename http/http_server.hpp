@@ -64,6 +64,30 @@ class HttpServer {
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
+    // Answers as the web configuration file at path says (http/web_config.hpp): over TLS when
+    // it names a certificate, and only to a user it names, with that user's password. Call
+    // before start(); throws WebConfigError with the reason when the file cannot be used.
+    // `program` begins the lines said later ("rivo-monitor").
+    //
+    // With TLS, a connection's handshake runs on a cheap worker, after the answers waiting
+    // (the reading thread only moves its bytes), and must be done, with the request after it,
+    // within the read timeout; a client that speaks plain HTTP to it is closed unanswered.
+    // With a login, every request is answered 401 (WWW-Authenticate: Basic realm="rivo")
+    // until it carries a user and password the file names. A right login is checked once
+    // (bcrypt, on a thread of its own at the lowest priority, busy at most half the time:
+    // after each check it waits as long as the check took) and then known by a keyed
+    // digest, a wrong one likewise; an Authorization never seen before waits for that one
+    // thread in a short queue, and past it is answered 503 with Retry-After, so a flood of
+    // logins costs the view what a flood of 404s does.
+    void use_web_config(const std::string& path, const std::string& program);
+    // Reads that file again, on a thread of the server's, and from then on answers as it says:
+    // new connections take its TLS, every request its users. A file that cannot be used, or
+    // one that would switch between TLS and plain HTTP, leaves the one in use and is said
+    // why on the errors stream. Safe from any thread; returns at once.
+    void reload_web_config();
+    // Whether the view answers over TLS (https).
+    bool serves_tls() const;
+
     // Binds the address and starts answering on threads of its own. Throws std::runtime_error
     // with a one-line reason when the address cannot be had (in use, not this machine's).
     void start(const HttpAddress& address);

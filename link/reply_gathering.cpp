@@ -1,10 +1,10 @@
 #include "link/reply_gathering.hpp"
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "base/text.hpp"
-#include "display/status_update.hpp"
 #include "host/trace.hpp"
 #include "receiver/commands.hpp"
 
@@ -86,7 +86,8 @@ void reply_dispatch(Monitor& m) {
     m.flow.step([&] { status_answer = s.query_toggle == 1; });
     if (status_answer) {
         RIVO_TRACE_MARK("status reply dispatched");
-        m.flow.step([&] { status_update(m); });
+        if (!m.status_report) throw std::logic_error("no status report handling installed");
+        m.flow.step([&] { m.status_report(m); });
         return;
     }
     m.flow.step([&] {

@@ -19,7 +19,8 @@ void gather_replies(Monitor& m);
 void gather_character(Monitor& m, unsigned char character);
 
 // Routes a complete answer: dropped when it holds the discard mark (receiver/commands.hpp), else to
-// the status update (query toggle 1) or the EFC capture (query toggle 0).
+// the status report (query toggle 1: Monitor::status_report, core's) or the EFC capture (query
+// toggle 0).
 void reply_dispatch(Monitor& m);
 
 }  // namespace rivo

@@ -99,6 +99,17 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
          }},
         {"--snapshot", "FILE", "replace FILE with a PNG of the picture after each status report",
          non_empty_into(o.snapshot_path, "--snapshot needs a file name")},
+        {"--web-config", "FILE",
+         "with --http, serve the view over TLS and behind a login as FILE says (the exporters' "
+         "web configuration: tls_server_config, basic_auth_users); read again on SIGHUP",
+         non_empty_into(o.web_config_path, "--web-config needs a file name")},
+        {"--hide-position", "",
+         "blank the latitude, longitude and altitude in the picture the view serves and "
+         "--snapshot writes; the window, the data log and the session record keep them",
+         [&o](const std::string&) {
+             o.hide_position = true;
+             return std::string();
+         }},
         {"--history-days", "DAYS",
          "with --http, hold the last DAYS days of reports (from --log's past rows at start too) "
          "for /history and /stability; 30 when left out",
@@ -235,7 +246,9 @@ std::string options_summary(const MonitorOptions& options) {
     if (!options.record_path.empty()) parts.push_back("record " + options.record_path);
     if (options.http)
         parts.push_back("http " + http::url_authority(options.http->host, options.http->port));
+    if (!options.web_config_path.empty()) parts.push_back("web-config " + options.web_config_path);
     if (!options.snapshot_path.empty()) parts.push_back("snapshot " + options.snapshot_path);
+    if (options.hide_position) parts.push_back("hide-position");
     if (!options.events_path.empty()) parts.push_back("events " + options.events_path);
     if (!options.on_event.empty()) parts.push_back("on-event " + options.on_event);
     // The broker, never its user or password.
@@ -278,6 +291,17 @@ MonitorCommandLine parse_monitor_options(const std::vector<std::string>& args) {
         return result;
     }
     const MonitorOptions& o = result.options;
+    if (!o.web_config_path.empty() && !o.http) {
+        result.exit_status = kUsageStatus;
+        result.error = "--web-config sets how the HTTP view is served: give --http too (see --help)";
+        return result;
+    }
+    if (o.hide_position && !o.http && o.snapshot_path.empty()) {
+        result.exit_status = kUsageStatus;
+        result.error = "--hide-position blanks the picture the HTTP view serves and --snapshot "
+                       "writes: give --http or --snapshot too (see --help)";
+        return result;
+    }
     if (!o.mqtt && (o.mqtt_topic || !o.mqtt_password_file.empty() || !o.mqtt_cafile.empty())) {
         result.exit_status = kUsageStatus;
         result.error = std::string(o.mqtt_topic                    ? "--mqtt-topic"

@@ -28,6 +28,8 @@ struct MonitorOptions {
     std::optional<http::HttpAddress>
         http;                         // where the read-only HTTP view listens; none: no socket
     std::string snapshot_path;        // the PNG replaced after each report; empty: none
+    std::string web_config_path;      // the view's TLS and login (exporters' format); empty: none
+    bool hide_position = false;       // the position lines blanked in the picture served, written
     int history_days = 30;            // what the HTTP view's history holds, and reads of the log
     bool history_days_named = false;  // --history-days was given
     // The receiver's name in events, MQTT topics and page titles; none: the port's last path

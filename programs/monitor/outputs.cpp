@@ -5,6 +5,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "display/panel_position.hpp"
 #include "notify/mqtt_login.hpp"
 #include "outputs/reopen_signal.hpp"
 #include "web/event_routes.hpp"
@@ -30,8 +31,9 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     // Taken before the files open, so that a SIGHUP while a FIFO waits for its reader does not
     // end the monitor.
     const auto reopenable = [](const std::string& path) { return !path.empty() && path != "-"; };
+    // The web configuration is read again on SIGHUP too.
     if (reopenable(options.log_path) || reopenable(options.record_path) ||
-        reopenable(options.events_path)) {
+        reopenable(options.events_path) || !options.web_config_path.empty()) {
         outputs::reopen_files_on_hangup();
     }
     if (!options.log_path.empty()) {
@@ -95,9 +97,13 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
                                 web::kChartLibraryFolder);
         server_ = std::make_unique<http::HttpServer>(std::move(routes), errors,
                                                      http::HttpServer::Limits{});
+        if (!options.web_config_path.empty()) {
+            server_->use_web_config(options.web_config_path, "rivo-monitor");
+            web_config_reload_ = std::make_unique<WebConfigReload>(*server_);
+        }
         server_->start(*options.http);
-        errors << "rivo-monitor: HTTP view at http://"
-               << http::url_authority(options.http->host, server_->port()) << "/\n";
+        errors << "rivo-monitor: HTTP view at " << (server_->serves_tls() ? "https" : "http")
+               << "://" << http::url_authority(options.http->host, server_->port()) << "/\n";
         if (history_loader_) {
             history_loader_->start();
         } else {
@@ -105,7 +111,13 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
         }
     }
     if (snapshot_file_ || store_) {
-        snapshots_ = std::make_unique<web::SnapshotOutput>(store_.get(), snapshot_file_.get());
+        std::vector<web::BlankedArea> blanked;
+        if (options.hide_position) {
+            const panel::PixelArea area = panel::position_values_area();
+            blanked.push_back({area.x1, area.y1, area.x2, area.y2});
+        }
+        snapshots_ = std::make_unique<web::SnapshotOutput>(store_.get(), snapshot_file_.get(),
+                                                           std::move(blanked));
     }
     if (options.mqtt) {
         mqtt_ = std::make_unique<notify::MqttPublisher>(
@@ -209,6 +221,14 @@ void MonitorOutputs::register_in(Monitor& monitor) {
         monitor.loop_watchers.push_back(events_.get());
     }
     if (mqtt_) monitor.outputs.push_back(mqtt_.get());
+    if (web_config_reload_) monitor.loop_watchers.push_back(web_config_reload_.get());
+}
+
+void MonitorOutputs::WebConfigReload::on_pass(const State&) {
+    const unsigned now = outputs::hangups_seen();
+    if (now == seen_) return;
+    seen_ = now;
+    server_.reload_web_config();  // read on the server's thread, never this one
 }
 
 bool MonitorOutputs::stop_within(double grace_s) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "programs/monitor/options.hpp"
+#include "context/loop_watcher.hpp"
 #include "context/monitor.hpp"
 #include "host/command_runner.hpp"
 #include "http/http_server.hpp"
@@ -15,6 +16,7 @@
 #include "outputs/events_file.hpp"
 #include "outputs/line_writer.hpp"
 #include "outputs/recording_serial_line.hpp"
+#include "outputs/reopen_signal.hpp"
 #include "outputs/snapshot_file.hpp"
 #include "web/event_store.hpp"
 #include "web/history_loader.hpp"
@@ -103,6 +105,18 @@ class MonitorOutputs {
     std::unique_ptr<web::StabilityView> stability_;
     std::unique_ptr<http::HttpServer> server_;
     std::unique_ptr<web::SnapshotOutput> snapshots_;
+    // After a SIGHUP, asks the view to read its web configuration again.
+    class WebConfigReload : public LoopWatcher {
+      public:
+        explicit WebConfigReload(http::HttpServer& server)
+            : server_(server), seen_(outputs::hangups_seen()) {}
+        void on_pass(const State& state) override;
+
+      private:
+        http::HttpServer& server_;
+        unsigned seen_;
+    };
+    std::unique_ptr<WebConfigReload> web_config_reload_;
     std::unique_ptr<notify::MqttPublisher> mqtt_;
 };
 

@@ -99,6 +99,11 @@ write tool/part.cpp '#include "high/high.hpp"'
 expect fail "the library's file is held to the library's links" 'tool/part.cpp:1'
 write tool/part.cpp '#include "low/low.hpp"'
 
+write low/CMakeLists.txt 'rivo_library(rivo_low ${CMAKE_CURRENT_SOURCE_DIR} rivo_high)'
+expect fail "libraries that link each other in a circle" \
+    'the libraries link in a circle: rivo_high (high) -> rivo_low (low) -> rivo_high (high)'
+write low/CMakeLists.txt 'rivo_library(rivo_low ${CMAKE_CURRENT_SOURCE_DIR})'
+
 write tests/CMakeLists.txt 'add_executable(all_tests low_test.cpp)' \
     'target_include_directories(all_tests PRIVATE ${PROJECT_SOURCE_DIR})'
 write tests/low_test.cpp '#include "high/high.hpp"' '#include "program/other.hpp"'

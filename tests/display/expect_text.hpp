@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "screen/screen.hpp"
@@ -19,6 +20,17 @@ inline void expect_text_at(const Screen& screen, int row, int column, const std:
         const int at = column + static_cast<int>(i);
         EXPECT_EQ(screen.cell_colour(row, at), colour) << "row " << row << " column " << at;
     }
+}
+
+// A text expected on the screen, for a table of them.
+struct TextAt {
+    int row, column;
+    std::string text;
+    int colour;
+};
+
+inline void expect_texts(const Screen& screen, std::initializer_list<TextAt> texts) {
+    for (const TextAt& t : texts) expect_text_at(screen, t.row, t.column, t.text, t.colour);
 }
 
 }  // namespace rivo::testing

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "display/screen_frame.hpp"
-#include "display/status_update.hpp"
+#include "core/status_report.hpp"
 #include "screen/png_writer.hpp"
 #include "tests/support/display_monitor.hpp"
 #include "tests/support/picture_compare.hpp"
@@ -86,7 +86,7 @@ TEST(GoldenScreen, FrameAndFiftyReportsWithOneScrollMatchTheFixturePixelForPixel
         d.m.state.efc_text = efc_text(k);
         d.m.state.reply_buffer = report(k);
         d.m.state.reply_complete = 0;
-        status_update(d.m);
+        status_report(d.m);
         d.screen.set_colour(15);  // as dispatch does after the update
         scrolls += will_scroll;
     }

@@ -13,7 +13,7 @@ namespace rivo {
 namespace {
 
 using testing::DisplayMonitor;
-using testing::expect_text_at;
+using testing::expect_texts;
 
 class ScreenFrame : public ::testing::Test {
   protected:
@@ -51,24 +51,17 @@ TEST_F(ScreenFrame, DotsRowsTwentyEightAndTwoTwentyEightEveryFourthPixelAndRow12
 }
 
 TEST_F(ScreenFrame, PrintsLabelsTitleAndCreditInTheirColours) {
-    const struct {
-        int row, column;
-        std::string text;
-        int colour;
-    } labels[] = {
-        {2, 2, "+100ns", 9},
-        {8, 2, "+50ns", 9},
-        {14, 2, "0", 9},
-        {2, 76, "+50k", 14},
-        {8, 79, "0", 14},
-        {14, 76, "-50k", 14},
-        {28, 23, "20", 2},
-        {24, 23, "50", 2},
-        {21, 5, "OKA RIVO-A STATUS        ORBWATCH V1.2", 7},
-    };
-    for (const auto& label : labels) {
-        expect_text_at(d.screen, label.row, label.column, label.text, label.colour);
-    }
+    expect_texts(d.screen, {
+                               {2, 2, "+100ns", 9},
+                               {8, 2, "+50ns", 9},
+                               {14, 2, "0", 9},
+                               {2, 76, "+50k", 14},
+                               {8, 79, "0", 14},
+                               {14, 76, "-50k", 14},
+                               {28, 23, "20", 2},
+                               {24, 23, "50", 2},
+                               {21, 5, "OKA RIVO-A STATUS        ORBWATCH V1.2", 7},
+                           });
     const std::string credit = d.screen.row_text(22).substr(4, 20);
     EXPECT_NE(credit.find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(d.screen.cell_colour(22, 5), 7);

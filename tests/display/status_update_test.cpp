@@ -1,10 +1,9 @@
-#include "display/status_update.hpp"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "core/status_report.hpp"
 #include "tests/display/expect_text.hpp"
 #include "tests/support/display_monitor.hpp"
 #include "tests/support/status_screen_text.hpp"
@@ -13,7 +12,7 @@ namespace rivo {
 namespace {
 
 using testing::DisplayMonitor;
-using testing::expect_text_at;
+using testing::expect_texts;
 using testing::StatusScreenText;
 using testing::typical_status_screen;
 
@@ -37,7 +36,7 @@ class StatusUpdate : public ::testing::Test {
   protected:
     void run(const StatusScreenText& screen) {
         d.m.state.reply_buffer = screen.text();
-        status_update(d.m);
+        status_report(d.m);
     }
     std::string text_at(int row, int column, std::size_t length) const {
         return d.screen.row_text(row).substr(static_cast<std::size_t>(column - 1), length);
@@ -52,28 +51,24 @@ TEST_F(StatusUpdate, PanelShowsEveryFieldAtItsPlaceAndColour) {
     d.m.state.chart_column = 100;
     run(typical_status_screen());
 
-    const struct {
-        int row, column;
-        std::string text;
-        int colour;
-    } cells[] = {
-        {24, 5, "1PPS:     5.0 ns", 9},
-        {22, 61, "STATUS:  4 LOCKED ", 7},
-        {25, 5, "TRACK:   8", 2},
-        {26, 5, "VIEW:   11", 10},
-        {27, 5, "EFC:   21234", 14},
-        {24, 50, "LAT:   N  45:30:15.250 ", 15},
-        {25, 50, "LON:   E  10:20:40.500 ", 15},
-        {26, 50, "ALT:      411.32 m (MSL) ", 15},
-        {27, 50, "POS:   Hold          OK", 15},
-        {22, 30, "2026-12-21 12:00:00 UTC", 15},  // up to the carriage return
-        {23, 1, "A", 15},                         // the first character of status line 13
-        {28, 50, "Antenna ok   12:00:00 UT", 15},
-        {29, 2, "Checks: supply ok   oven ok   oscillator ok   steering ok   receiver ok      ", 7},
-    };
-    for (const auto& cell : cells) {
-        expect_text_at(d.screen, cell.row, cell.column, cell.text, cell.colour);
-    }
+    expect_texts(
+        d.screen,
+        {
+            {24, 5, "1PPS:     5.0 ns", 9},
+            {22, 61, "STATUS:  4 LOCKED ", 7},
+            {25, 5, "TRACK:   8", 2},
+            {26, 5, "VIEW:   11", 10},
+            {27, 5, "EFC:   21234", 14},
+            {24, 50, "LAT:   N  45:30:15.250 ", 15},
+            {25, 50, "LON:   E  10:20:40.500 ", 15},
+            {26, 50, "ALT:      411.32 m (MSL) ", 15},
+            {27, 50, "POS:   Hold          OK", 15},
+            {22, 30, "2026-12-21 12:00:00 UTC", 15},  // up to the carriage return
+            {23, 1, "A", 15},                         // the first character of status line 13
+            {28, 50, "Antenna ok   12:00:00 UT", 15},
+            {29, 2, "Checks: supply ok   oven ok   oscillator ok   steering ok   receiver ok      ",
+             7},
+        });
     EXPECT_EQ(d.screen.cell_char(22, 53), ' ');  // the carriage return paints nothing
     EXPECT_EQ(d.screen.colour(), 7);             // left by the raw line
     EXPECT_EQ(d.m.state.reply_complete, 1);
@@ -134,7 +129,7 @@ TEST_F(StatusUpdate, PhasePointsFollowTheSmoothedOffsetAndCompressedOnesTakeEven
         fresh.m.state.chart_column = c.chart_column;
         fresh.m.state.smoothed_pps = c.smoothed_before;
         fresh.m.state.reply_buffer = StatusScreenText().marker(0).pps(c.pps_slice).text();
-        status_update(fresh.m);
+        status_report(fresh.m);
         EXPECT_EQ(rows_in_colour(fresh.screen, c.x, 9, 0, 315), std::set<int>{c.phase_y})
             << "column " << c.chart_column;
         const std::set<int> compressed =
@@ -165,7 +160,7 @@ TEST_F(StatusUpdate, StatusMarksAreFiveMinusCodePixelsLongRightOfColumnFive) {
         if (c.marker_row >= 0) screen.marker(c.marker_row);
         fresh.m.state.chart_column = c.chart_column;
         fresh.m.state.reply_buffer = screen.text();
-        status_update(fresh.m);
+        status_report(fresh.m);
         EXPECT_EQ(rows_in_colour(fresh.screen, c.x, 12, 0, 315), c.rows)
             << "marker row " << c.marker_row << " column " << c.chart_column;
     }
@@ -189,7 +184,7 @@ TEST_F(StatusUpdate, CountBarsStackTrackedUnderInView) {
         fresh.m.state.efc_text = "100";  // keeps the fine EFC point off the bars (row 156)
         fresh.m.state.reply_buffer =
             StatusScreenText().marker(0).counts(c.track_text, c.view_text).text();
-        status_update(fresh.m);
+        status_report(fresh.m);
         EXPECT_EQ(rows_in_colour(fresh.screen, 10, 10, 240, 315), c.view_rows);
         EXPECT_EQ(rows_in_colour(fresh.screen, 10, 2, 240, 315), c.track_rows);
     }
@@ -219,7 +214,7 @@ TEST_F(StatusUpdate, EfcPointsUseTheLowByteEverywhereAndTheScaledValueOnOddColum
         fresh.m.state.chart_column = c.chart_column;
         fresh.m.state.efc_text = c.efc_text;
         fresh.m.state.reply_buffer = StatusScreenText().marker(0).text();
-        status_update(fresh.m);
+        status_report(fresh.m);
         EXPECT_EQ(rows_in_colour(fresh.screen, c.x, 14), c.rows)
             << "EFC " << c.efc_text << " column " << c.chart_column;
         EXPECT_EQ(fresh.m.state.reply_complete, 1);
@@ -247,7 +242,7 @@ TEST_F(StatusUpdate, ChartsScrollOnlyOnceTheColumnHasPassed632) {
         fresh.screen.point(630, 50, 12);
         fresh.m.state.chart_column = c.chart_column;
         fresh.m.state.reply_buffer = StatusScreenText().marker(0).text();
-        status_update(fresh.m);
+        status_report(fresh.m);
         EXPECT_EQ(fresh.m.state.chart_column, c.column_after);
         EXPECT_EQ(fresh.screen.pixel(c.marker_x_after, 50), 12) << "column " << c.chart_column;
     }
@@ -256,7 +251,7 @@ TEST_F(StatusUpdate, ChartsScrollOnlyOnceTheColumnHasPassed632) {
 TEST_F(StatusUpdate, AnEmptyReplyDrawsItsPointsAndPrintsEmptyFields) {
     d.m.state.chart_column = 10;
     d.m.state.reply_buffer.clear();
-    status_update(d.m);
+    status_report(d.m);
     EXPECT_EQ(text_at(22, 61, 19), "STATUS:  0 WAIT    ");
     EXPECT_EQ(text_at(25, 5, 10), "TRACK:    ");
     EXPECT_EQ(d.screen.pixel(10, 228), 9);

@@ -149,6 +149,13 @@ def check_links(src):
                 elif anchor and linked.suffix == ".md" and anchor not in anchors(linked):
                     wrong.append(f"{path.relative_to(src)}:{number}: link to {target}: "
                                  f"{linked.name} has no heading #{anchor}")
+        # A path of the source tree named in code (`tests/sessions/`) is there too.
+        tops = {p.name for p in src.iterdir() if p.is_dir() and not p.name.startswith((".", "build"))}
+        for number, line in enumerate(text.splitlines(), 1):
+            for named in re.findall(r"`([A-Za-z0-9_.-]+/[A-Za-z0-9_./-]*)`", line):
+                if named.split("/")[0] in tops and not (src / named).exists():
+                    wrong.append(f"{path.relative_to(src)}:{number}: `{named}`: no such path "
+                                 "in the source tree")
     for name in GUIDES:
         if (src / "doc" / f"{name}.md").resolve() not in readme_links:
             wrong.append(f"README.md does not link doc/{name}.md")

@@ -6,6 +6,8 @@ or ::1, so the tool can never be turned on another machine.
   web_flood.py URL OUT_JSON [--slow N] [--one-byte N] [--idle N] [--seconds S] [--pid PID]
                [--loop N --loop-path P] [--never-read N --never-read-path P]
                [--burst N --burst-path P --burst-every S]
+               [--tls CAFILE --login USER:PASSWORD] [--logins N --logins-every S]
+               [--not-found N]
 
 Cheap kinds of client, all in one thread over non-blocking sockets:
   slow      sends a request line and a header line, then one more header line a second and
@@ -19,12 +21,21 @@ and costly ones, which ask for what the view must compute:
               it, asks again;
   burst       N connections that each send a request for P and close at once, as fast as
               they can be made, when the probing starts and every S seconds after.
+Over TLS (--tls, the view's authority; --login, its user and password), the cheap clients
+stay in the handshake instead: slow sends the first bytes of a hello and one more a second,
+one-byte sends a hello's first byte; and two more kinds go at the start and every S seconds:
+  logins      N requests for /metrics, each on a fresh TLS connection, each with a wrong
+              password never sent before, from 32 threads at once;
+  not-found   N requests for a path that does not exist, with the right login, the same way:
+              what a flood of 404s costs, to set the logins beside.
+(The costly kinds above speak plain HTTP only.)
 Meanwhile a prober asks for /status.json and /metrics in turn, each on a fresh connection,
 four times a second, each with a timeout of 10 s, and the resident memory of PID is sampled.
 The figures (median, 99th percentile, worst, unanswered) go to OUT_JSON and standard output.
 Every count and the duration are bounded.
 """
 import argparse
+import base64
 import errno
 import ipaddress
 import json
@@ -32,6 +43,7 @@ import os
 import select
 import selectors
 import socket
+import ssl
 import statistics
 import sys
 import threading
@@ -43,6 +55,12 @@ MOST_BURST = 10000
 MOST_SECONDS = 600
 PROBE_EVERY_S = 0.25
 PROBE_TIMEOUT_S = 10.0
+MOST_LOGINS = 10000
+LOGIN_THREADS = 32
+# Over TLS the cheap clients stay in the handshake: a hello begun (a handshake record of 512
+# bytes announced) and dribbled, or its first byte alone.
+TLS_FIRST = {"slow": b"\x16\x03\x01\x02\x00", "one-byte": b"\x16", "idle": b""}
+TLS_DRIBBLE = b"\x01"
 
 
 def loopback_address(url):
@@ -79,8 +97,8 @@ def cpu_s(pid):
 class Flood:
     """The hostile clients: each is a socket, its kind and what it does next."""
 
-    def __init__(self, family, address, counts, paths):
-        self.family, self.address, self.paths = family, address, paths
+    def __init__(self, family, address, counts, paths, tls=False):
+        self.family, self.address, self.paths, self.tls = family, address, paths, tls
         self.selector = selectors.DefaultSelector()
         self.never_reading = {}  # fd: (socket, state) of the never-read clients, polled apart
         self.poller = select.poll()
@@ -121,7 +139,9 @@ class Flood:
                 self.drop(s, state, 0.1)
                 return
             state["connected"] = True
-            if kind in self.paths:
+            if self.tls and kind in TLS_FIRST:
+                first = TLS_FIRST[kind]
+            elif kind in self.paths:
                 first = ("GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
                          % self.paths[kind]).encode()
             else:
@@ -169,7 +189,7 @@ class Flood:
             if state["kind"] == "slow" and state["connected"] and now >= state["next_send"]:
                 state["next_send"] = now + 1.0
                 try:
-                    key.fileobj.send(b"X-a: b\r\n")
+                    key.fileobj.send(TLS_DRIBBLE if self.tls else b"X-a: b\r\n")
                 except OSError:
                     self.drop(key.fileobj, state, 0.1)
         for fd, _ in self.poller.poll(0):
@@ -213,14 +233,62 @@ def burst(family, address, path, count, stats):
     stats.setdefault("burst_seconds", []).append(round(time.monotonic() - started, 3))
 
 
-def probe(family, address, path):
+def request(path, authorization=None):
+    return ("GET %s HTTP/1.1\r\nHost: x\r\n%sConnection: close\r\n\r\n"
+            % (path, "Authorization: %s\r\n" % authorization if authorization else "")).encode()
+
+
+def basic(user_password):
+    return "Basic " + base64.b64encode(user_password.encode()).decode()
+
+
+def connection(family, address, tls):
+    """A connection to the view, over TLS when tls is a context."""
+    s = socket.socket(family, socket.SOCK_STREAM)
+    s.settimeout(PROBE_TIMEOUT_S)
+    s.connect(address)
+    return tls.wrap_socket(s, server_hostname=address[0]) if tls else s
+
+
+def logins(family, address, tls, path, count, authorization, stats, name):
+    """count requests for path on fresh TLS connections from a few threads, each with the
+    Authorization authorization(i) gives; the statuses counted in stats[name]."""
+    counts = stats.setdefault(name, {})
+    lock = threading.Lock()
+    next_i = [0]
+    started = time.monotonic()
+
+    def one_thread():
+        while True:
+            with lock:
+                i = next_i[0]
+                next_i[0] += 1
+            if i >= count:
+                return
+            status = "failed"
+            try:
+                with connection(family, address, tls) as s:
+                    s.sendall(request(path, authorization(i)))
+                    status = s.recv(12)[9:12].decode() or "closed"
+            except (OSError, ssl.SSLError):
+                pass
+            with lock:
+                counts[status] = counts.get(status, 0) + 1
+
+    threads = [threading.Thread(target=one_thread) for _ in range(LOGIN_THREADS)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    stats.setdefault(name + "_seconds", []).append(round(time.monotonic() - started, 3))
+
+
+def probe(family, address, path, tls=None, authorization=None):
     """Seconds to the whole answer of GET path on a fresh connection, or None."""
     started = time.monotonic()
     try:
-        with socket.socket(family, socket.SOCK_STREAM) as s:
-            s.settimeout(PROBE_TIMEOUT_S)
-            s.connect(address)
-            s.sendall(("GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % path).encode())
+        with connection(family, address, tls) as s:
+            s.sendall(request(path, authorization))
             answer = b""
             while time.monotonic() - started < PROBE_TIMEOUT_S:
                 chunk = s.recv(65536)
@@ -229,7 +297,7 @@ def probe(family, address, path):
                 answer += chunk
             if answer.startswith(b"HTTP/1.1 200"):
                 return time.monotonic() - started
-    except OSError:
+    except (OSError, ssl.SSLError):
         pass
     return None
 
@@ -260,6 +328,11 @@ def main():
     parser.add_argument("--burst", type=int, default=0)
     parser.add_argument("--burst-path", default="/stability.json?run=1")
     parser.add_argument("--burst-every", type=float, default=0)
+    parser.add_argument("--tls")
+    parser.add_argument("--login")
+    parser.add_argument("--logins", type=int, default=0)
+    parser.add_argument("--not-found", type=int, default=0)
+    parser.add_argument("--logins-every", type=float, default=0)
     args = parser.parse_args()
     counts = {"slow": args.slow, "one-byte": args.one_byte, "idle": args.idle,
               "loop": args.loop, "never-read": args.never_read}
@@ -270,9 +343,16 @@ def main():
         sys.exit("web_flood.py: at most %d clients in all" % MOST_CLIENTS)
     if not 0 < args.seconds <= MOST_SECONDS:
         sys.exit("web_flood.py: at most %d seconds" % MOST_SECONDS)
+    if not (0 <= args.logins <= MOST_LOGINS and 0 <= args.not_found <= MOST_LOGINS):
+        sys.exit("web_flood.py: at most %d logins or 404s a round" % MOST_LOGINS)
+    if (args.logins or args.not_found) and not (args.tls and args.login):
+        sys.exit("web_flood.py: --logins and --not-found need --tls and --login")
     family, address = loopback_address(args.url)
+    tls = ssl.create_default_context(cafile=args.tls) if args.tls else None
+    right = basic(args.login) if args.login else None
+    user = args.login.split(":", 1)[0] if args.login else ""
 
-    flood = Flood(family, address, counts, paths)
+    flood = Flood(family, address, counts, paths, tls is not None)
     started = time.monotonic()
     until = started + args.seconds
     rss = [rss_kb(args.pid)] if args.pid else []
@@ -285,7 +365,7 @@ def main():
     lock = threading.Lock()
 
     def one_probe(path):
-        took = probe(family, address, path)
+        took = probe(family, address, path, tls, right)
         with lock:
             results[path].append(took)
 
@@ -294,7 +374,26 @@ def main():
     next_burst = time.monotonic() if args.burst else float("inf")
     paths = list(results)
     n = 0
+    next_logins = time.monotonic() if args.logins or args.not_found else float("inf")
+    round_number = [0]
     while time.monotonic() < until - PROBE_TIMEOUT_S / 10:
+        if time.monotonic() >= next_logins:
+            r = round_number[0]
+            round_number[0] += 1
+            if args.logins:
+                b = threading.Thread(target=logins, args=(
+                    family, address, tls, "/metrics", args.logins,
+                    lambda i, r=r: basic("%s:wrong-%d-%d" % (user, r, i)), burst_stats, "logins"))
+                b.start()
+                bursts.append(b)
+            if args.not_found:
+                b = threading.Thread(target=logins, args=(
+                    family, address, tls, "/no-such-path", args.not_found, lambda i: right,
+                    burst_stats, "not_found"))
+                b.start()
+                bursts.append(b)
+            next_logins = (time.monotonic() + args.logins_every if args.logins_every > 0
+                           else float("inf"))
         if time.monotonic() >= next_burst:
             b = threading.Thread(target=burst, args=(family, address, args.burst_path, args.burst,
                                                      burst_stats))

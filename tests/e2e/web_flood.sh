@@ -16,6 +16,8 @@
 #   RIVO_FLOOD_HISTORY_DAYS  a data log of that many days read in first (--log, --history-days)
 #   RIVO_FLOOD_PIN           the processor the monitor is pinned to (all its threads)
 #   RIVO_FLOOD_MEDIAN_MS     the median asked of /status.json and /metrics (50 by default)
+#   RIVO_FLOOD_TLS           1: the view over TLS behind a login (--web-config); the crowd
+#                            stays in the handshake, the probes and Prometheus log in
 # With a history, the memory is judged against its bound, 64 MB beside what the history holds
 # (40 bytes a report in the store, 8 in the stability figures' series), instead of staying
 # flat.
@@ -39,6 +41,21 @@ if [ -n "$history_days" ]; then
     say "a log of $history_days days: $rows reports; memory bound $memory_bound_kb kB"
     serve_scenario steady --log "$log" --history-days "$(awk -v d="$history_days" 'BEGIN { printf "%d", d < 366 ? d + 1 : 366 }')"
     python3 "$here_web/history_check.py" wait-log "$url" 600 || fail "the log's past was not read in"
+elif [ "${RIVO_FLOOD_TLS:-}" = 1 ]; then
+    make_tls_files
+    web_config s3cret >"$work/web.yml"
+    prometheus_password=s3cret
+    start_sim --scenario steady
+    write_settings 12
+    start_headless --http 127.0.0.1:0 --web-config web.yml
+    wait_view
+    deadline=$((SECONDS + 40))
+    until curl -sf --cacert "$work/ca.pem" -u prometheus:s3cret "$url/status.json" |
+        grep -q '"reports":[1-9]'; do
+        [ $SECONDS -lt $deadline ] || fail "no report within 40 s"
+        sleep 0.5
+    done
+    RIVO_FLOOD_ARGS="--tls $work/ca.pem --login prometheus:s3cret ${RIVO_FLOOD_ARGS:-}"
 else
     serve_scenario steady
 fi

@@ -16,11 +16,12 @@ start_headless() {
     monitor_pid=$!
 }
 
-# wait_view: until the monitor says where its HTTP view listens (asked for on port 0); sets url.
+# wait_view: until the monitor says where its HTTP view listens (asked for on port 0), over
+# http or https; sets url.
 wait_view() {
     local deadline=$((SECONDS + 20))
     while [ $SECONDS -lt $deadline ]; do
-        url=$(sed -n 's|^rivo-monitor: HTTP view at \(http://.*\)/$|\1|p' "$out/monitor.err")
+        url=$(sed -n 's|^rivo-monitor: HTTP view at \(https\{0,1\}://.*\)/$|\1|p' "$out/monitor.err")
         [ -n "$url" ] && return 0
         kill -0 "$monitor_pid" 2>/dev/null || { cat "$out/monitor.err"; fail "rivo-monitor ended early"; }
         sleep 0.05
@@ -90,11 +91,13 @@ stop_helpers() {
 }
 
 # start_prometheus [RULES_FILE ALERTMANAGER]: a Prometheus server scraping the view's /metrics
-# every second, its own address in prometheus_url; with a rules file, evaluating it every second
+# every second (over https with basic_auth when the view is at an https address: the user
+# prometheus with $prometheus_password), its own address in prometheus_url; with a rules file, evaluating it every second
 # and sending what fires to the Alertmanager at ALERTMANAGER (host:port) at once. It is stopped
 # when the case ends.
+prometheus_password=""
 start_prometheus() {
-    local port
+    local port hostport=${url#*://}
     port=$(free_port)
     cat >"$out/prometheus.yml" <<YML
 global:
@@ -104,8 +107,20 @@ global:
 scrape_configs:
   - job_name: rivo
     static_configs:
-      - targets: ['${url#http://}']
+      - targets: ['${hostport}']
 YML
+    # A view over TLS behind a login (make_tls_files, web_config with prometheus_password).
+    if [ "${url#https://}" != "$url" ]; then
+        printf '%s\n' "$prometheus_password" >"$work/prometheus.password"
+        cat >>"$out/prometheus.yml" <<YML
+    scheme: https
+    tls_config:
+      ca_file: $work/ca.pem
+    basic_auth:
+      username: prometheus
+      password_file: $work/prometheus.password
+YML
+    fi
     if [ $# -eq 2 ]; then
         cat >>"$out/prometheus.yml" <<YML
 rule_files: ['$1']
@@ -120,6 +135,36 @@ YML
         >"$out/prometheus.log" 2>&1
     prometheus_pid=$helper_pid
     prometheus_url="http://127.0.0.1:$port"
+}
+
+# make_tls_files: in $work, a test authority (ca.pem), the view's certificate from it for
+# 127.0.0.1 (server.pem, server.key) and a key of no certificate (other.key).
+make_tls_files() {
+    (
+        cd "$work"
+        openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+            -subj "/CN=rivo e2e CA" -keyout ca.key -out ca.pem
+        openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=rivo e2e" \
+            -keyout server.key -out server.csr
+        printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >san.ext
+        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+            -extfile san.ext -out server.pem
+        openssl genpkey -algorithm ec -pkeyopt ec_paramgen_curve:prime256v1 -out other.key
+    ) >"$out/openssl.log" 2>&1 || { cat "$out/openssl.log"; fail "openssl made no certificates"; }
+}
+
+# web_config PASSWORD [KEY]: a web configuration for the files of make_tls_files with the user
+# prometheus, its hash made as the guide says.
+web_config() {
+    local hash
+    hash=$(htpasswd -nbB prometheus "$1" | cut -d: -f2)
+    cat <<YML
+tls_server_config:
+  cert_file: server.pem
+  key_file: ${2:-server.key}
+basic_auth_users:
+  prometheus: $hash
+YML
 }
 
 # prometheus_query EXPRESSION: the answer of Prometheus's instant query API, as JSON.

@@ -12,6 +12,7 @@
 
 #include "screen/png_writer.hpp"
 #include "tests/http/http_test_client.hpp"
+#include "tests/support/sample_report.hpp"
 #include "web/http_routes.hpp"
 
 namespace rivo::http {
@@ -33,10 +34,8 @@ class HttpView : public ::testing::Test {
     void SetUp() override { server.start(HttpAddress{"127.0.0.1", 0}); }
 
     void publish_report(long long number) {
-        StatusReport report;
+        StatusReport report = testing::sample_report();
         report.number = number;
-        report.lock_code = 4;
-        report.status_word = " LOCKED";
         screen.set_palette(5, 0x102030);
         screen.line(0, 0, 639, static_cast<double>(number), 5);
         store.publish(web::make_web_snapshot(report, screen));

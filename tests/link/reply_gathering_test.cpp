@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/poll_scheduler.hpp"
+#include "core/status_report.hpp"
 #include "tests/support/monitor_harness.hpp"
 
 namespace rivo {
@@ -16,6 +17,7 @@ using testing::MonitorHarness;
 struct Gathering : ::testing::Test {
     void SetUp() override {
         install_check_points(h.monitor);
+        install_status_report(h.monitor);
         h.monitor.flow.install_recovery();
         s.reply_complete = 1;
         s.chart_column = 100;

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
+#include "display/panel_position.hpp"
 #include "screen/png_writer.hpp"
 #include "sim/receiver.hpp"
 #include "tests/support/monitor_harness.hpp"
@@ -54,6 +56,9 @@ struct OutputCase {
     // the thresholds: the event detector and every way out of it.
     bool events = false;
     bool mqtt = false;  // publishes to a broker on loopback
+    // --web-config (TLS and a login) and --hide-position: the view served over TLS, and the
+    // position blanked in the picture the outputs give, never in the window.
+    bool guarded = false;
 };
 
 // A data log from an earlier run: a day of locked reports, a report every 6 s.
@@ -92,9 +97,12 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
          true, 2},
         {"--mqtt", false, false, false, false, false, 30, false, true},
         {"every output option and --mqtt", true, true, true, true, false, 30, true, true},
+        {"--http --web-config --snapshot --hide-position", false, false, true, true, false, 30,
+         false, false, true},
     };
     testing::MqttBroker broker;
     broker.start();
+    std::optional<IndexedImage> unguarded_snapshot;
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder);
@@ -107,6 +115,15 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
         if (c.record) options.record_path = (folder / "session.txt").string();
         if (c.snapshot) options.snapshot_path = (folder / "screen.png").string();
         if (c.http) options.http = http::HttpAddress{"127.0.0.1", 0};
+        if (c.guarded) {
+            const std::string tls = RIVO_SOURCE_DIR "/tests/http/tls/";
+            options.web_config_path = (folder / "web.yml").string();
+            std::ofstream(options.web_config_path)
+                << "tls_server_config:\n  cert_file: " << tls << "server.pem\n  key_file: " << tls
+                << "server.key\nbasic_auth_users:\n  prom: "
+                   "$2y$04$CB1XgurB02283WhUxK4KHufxOnmoujI3wOO7Sclqu84ajSKrsC8Nm\n";
+            options.hide_position = true;
+        }
         if (c.events) {
             options.headless = true;
             options.events_path = (folder / "events.jsonl").string();
@@ -138,6 +155,32 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
             const IndexedImage snapshot = read_png_indexed((folder / "screen.png").string());
             EXPECT_EQ(snapshot.width, kScreenWidth);
             EXPECT_EQ(snapshot.height, kScreenHeight);
+            // With --hide-position: the picture of the plain snapshot with the position
+            // blanked, while the window still shows it.
+            if (!c.guarded && !unguarded_snapshot) unguarded_snapshot = snapshot;
+            if (c.guarded && unguarded_snapshot) {
+                const panel::PixelArea hidden = panel::position_values_area();
+                int inked_before = 0, inked_now = 0, inked_in_window = 0, differing = 0;
+                for (int y = 0; y < kScreenHeight; ++y) {
+                    for (int x = 0; x < kScreenWidth; ++x) {
+                        const auto at = static_cast<std::size_t>(y * kScreenWidth + x);
+                        const int before = unguarded_snapshot->indices[at];
+                        const int now = snapshot.indices[at];
+                        if (x >= hidden.x1 && x <= hidden.x2 && y >= hidden.y1 && y <= hidden.y2) {
+                            inked_before += before != 0;
+                            inked_now += now != 0;
+                            inked_in_window += watched.screen.pixel(x, y) != 0;
+                        } else {
+                            differing += before != now;
+                        }
+                    }
+                }
+                EXPECT_EQ(differing, 0);
+                EXPECT_GT(inked_before, 200);  // the three values' digits
+                EXPECT_EQ(inked_now, 0);
+                EXPECT_GT(inked_in_window, 200);
+            }
+            EXPECT_TRUE(!c.guarded || unguarded_snapshot) << "no plain snapshot to compare with";
         }
         if (c.mqtt) {
             // The last report's state, retained (the monitor's run in fake time is over before
@@ -154,7 +197,8 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
         EXPECT_TRUE(watched.outputs.stop_within(5));
         // Nothing said but where the view is, and the events when headless.
         std::string said = watched.errors.str();
-        const std::string view_line = "rivo-monitor: HTTP view at http://127.0.0.1:";
+        const std::string view_line = std::string("rivo-monitor: HTTP view at ") +
+                                      (c.guarded ? "https" : "http") + "://127.0.0.1:";
         if (c.http && said.rfind(view_line, 0) == 0) said.erase(0, said.find('\n') + 1);
         if (c.events) {
             std::string rest;

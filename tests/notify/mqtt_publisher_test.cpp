@@ -11,6 +11,7 @@
 
 #include "screen/screen.hpp"
 #include "tests/support/mqtt_broker.hpp"
+#include "tests/support/sample_report.hpp"
 
 namespace rivo::notify {
 namespace {
@@ -29,11 +30,9 @@ MqttSettings settings_for(const MqttBroker& broker) {
 }
 
 StatusReport report(long long number, int lock_code, double host_utc_s, bool complete = true) {
-    StatusReport r;
+    StatusReport r = testing::sample_report(lock_code);
     r.number = number;
     r.host_utc_s = host_utc_s;
-    r.lock_code = lock_code;
-    r.status_word = lock_code == 4 ? " LOCKED" : " HOLD";
     r.complete = complete;
     return r;
 }

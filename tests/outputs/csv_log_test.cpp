@@ -10,27 +10,25 @@
 #include <sstream>
 
 #include "screen/screen.hpp"
+#include "tests/support/sample_report.hpp"
 
 namespace rivo::outputs {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The sample, with values whose every digit counts: a float one below a round number, a
+// fraction a float holds only nearly, half a unit, a negative whole number, the receiver's time
+// padded as its field is.
 StatusReport sample_report() {
-    StatusReport r;
+    StatusReport r = testing::sample_report();
     r.host_utc_s = 1767225600.0 + 3600 + 0.25;  // 2026-01-01 01:00:00.250 UTC
-    r.number = 7;
     r.receiver_time = "2026-01-01 01:00:00     ";
-    r.lock_code = 4;
-    r.status_word = "LOCKED ";
     r.raw_pps_ns = -12;
     r.smoothed_pps_ns = 0.1f;
     r.efc_value = 32767.5f;
-    r.track_count = 8;
-    r.view_count = 11;
     r.smoothed_track = 7.99999f;
     r.smoothed_view = 10.5f;
-    r.update_interval_s = 12;
     return r;
 }
 

@@ -11,8 +11,9 @@
 
 #include "analysis/log_reader.hpp"
 #include "analysis/stability.hpp"
-#include "screen/screen.hpp"
 #include "outputs/csv_log.hpp"
+#include "screen/screen.hpp"
+#include "tests/support/sample_report.hpp"
 #include "web/history_json.hpp"
 #include "web/history_loader.hpp"
 #include "web/history_metrics.hpp"
@@ -203,16 +204,10 @@ TEST(HistoryJson, SaysWhatIsWrongWithAQuery) {
 }
 
 StatusReport status_report(double t, float pps, int code) {
-    StatusReport r;
+    StatusReport r = testing::sample_report(code);
     r.host_utc_s = t;
     r.number = 1;
-    r.lock_code = code;
     r.raw_pps_ns = pps;
-    r.smoothed_pps_ns = 0.1f;
-    r.efc_value = 19751;
-    r.track_count = 8;
-    r.view_count = 11;
-    r.update_interval_s = 12;
     return r;
 }
 

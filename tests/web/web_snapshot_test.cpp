@@ -5,9 +5,10 @@
 
 #include <cstdlib>
 
-#include "screen/png_writer.hpp"
 #include "outputs/csv_log.hpp"
 #include "outputs/value_table.hpp"
+#include "screen/png_writer.hpp"
+#include "tests/support/sample_report.hpp"
 #include "web/status_page.hpp"
 
 namespace rivo::web {
@@ -16,24 +17,11 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// The sample, with markup and a control character in the receiver's time: the documents carry
+// it as data.
 StatusReport locked_report() {
-    StatusReport r;
-    r.host_utc_s = 1797827407.25;
-    r.number = 7;
+    StatusReport r = testing::sample_report();
     r.receiver_time = "2026-12-21 <b>\"04:30\"</b>\x01";
-    r.lock_code = 4;
-    r.status_word = " LOCKED";
-    r.pps_text = "  12.5 ns";
-    r.raw_pps_ns = 12.5f;
-    r.smoothed_pps_ns = 11.75f;
-    r.efc_value = 123456;
-    r.track_text = " 8";
-    r.track_count = 8;
-    r.view_text = "11";
-    r.view_count = 11;
-    r.smoothed_track = 7.5f;
-    r.smoothed_view = 10.25f;
-    r.update_interval_s = 12;
     return r;
 }
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "core/monitor_program.hpp"
-#include "display/status_update.hpp"
+#include "core/status_report.hpp"
 #include "receiver/commands.hpp"
 #include "sim/receiver.hpp"
 #include "sim/status_screen.hpp"
@@ -63,7 +63,7 @@ void run_status_update(Monitor& m, const std::string& buffer, const std::string&
     m.state.efc_text = efc_text;
     m.state.chart_column = static_cast<float>(chart_column);
     m.state.reply_complete = 0;
-    status_update(m);
+    status_report(m);
     m.state.reply_buffer.clear();
     m.host.screen.set_colour(15);
 }

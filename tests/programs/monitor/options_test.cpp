@@ -153,6 +153,9 @@ TEST(MonitorOptions, BadCommandLinesSayWhatIsWrongOnOneLineWithStatusTwo) {
         {{"--http", "80", "--history-days", "367"}, "give whole days from 1 to 366"},
         {{"--http", "80", "--history-days", "1.5"}, "invalid argument '1.5' for '--history-days'"},
         {{"--history-days", "7"}, "--history-days sets what the HTTP view holds: give --http too"},
+        {{"--web-config="}, "--web-config needs a file name"},
+        {{"--web-config", "web.yml"}, "--web-config sets how the HTTP view is served: give --http"},
+        {{"--hide-position"}, "give --http or --snapshot too"},
         {{"--name", ""}, "invalid argument '' for '--name'"},
         {{"--name", "lab/rack"}, "without spaces, /, +, # or quotes"},  // one topic level
         {{"--name", "gps#1"}, "without spaces, /, +, # or quotes"},
