@@ -800,20 +800,14 @@ void HttpServer::Impl::dispatch(Connection& c) {
         start_answer(c, refusal);
         return;
     }
-<<<<<<< HEAD
     if (post && request.has_body) {
         c.keep_alive = false;
         start_answer(c, plain_response(413, "this view reads no request body"));
         return;
     }
-    if (route == routes.end()) {
-=======
-    const auto route = std::find_if(routes.begin(), routes.end(),
-                                    [&](const HttpRoute& r) { return r.path == request.path; });
     // With a login, even the 404 (which names the paths) waits for it, on a worker.
     std::shared_ptr<BasicAuth> login = current_login();
     if (route == routes.end() && !login) {
->>>>>>> main
         start_answer(c, plain_response(404, not_found));
         return;
     }

@@ -51,6 +51,10 @@ std::vector<CommandLineOption> fleet_option_list(FleetOptions& o, bool& mqtt_giv
              o.http = http::parse_http_address(value, why);
              return o.http ? "" : invalid_argument(value, "--http") + ": " + why;
          }},
+        {"--web-config", "FILE",
+         "with --http, serve the view over TLS and behind a login as FILE says (the exporters' "
+         "web configuration: tls_server_config, basic_auth_users); read again on SIGHUP",
+         non_empty_into(o.web_config_path, "--web-config needs a file name")},
         {"--events", "FILE",
          "append one JSON line per event of every receiver, and the fleet's own, to FILE (- "
          "for standard output); read back at start",
@@ -141,6 +145,8 @@ FleetCommandLine parse_fleet_options(const std::vector<std::string>& args) {
     if (o.mqtt.user.empty() && !o.mqtt_password_file.empty())
         return wrong("--mqtt-password-file needs a user: give --mqtt USER@HOST");
     if (o.json && !o.once) return wrong("--json goes with --once (see --help)");
+    if (!o.web_config_path.empty() && !o.http)
+        return wrong("--web-config sets how the HTTP view is served: give --http too (see --help)");
     if (o.once && (o.http || !o.events_path.empty() || !o.on_event.empty()))
         return wrong("--once prints the table and ends: --http, --events and --on-event do not "
                      "go with it");

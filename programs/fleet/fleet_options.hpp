@@ -18,6 +18,7 @@ struct FleetOptions {
     std::string topic_root = "rivo";
     std::optional<double> forget_after_s;  // none: never
     std::optional<http::HttpAddress> http;
+    std::string web_config_path;  // the view's TLS and login (exporters' format); empty: none
     std::string events_path;  // JSON Lines; "-" standard output; empty: none
     std::string on_event;     // the command run for each event; empty: none
     double notify_after_s = 0;

@@ -85,14 +85,17 @@ FleetService::FleetService(const FleetOptions& options, Services services, std::
             return true;
         };
         std::vector<http::HttpRoute> routes = fleet::fleet_routes(sources);
-        // Who may look: where the view's web configuration (--web-config FILE: TLS, users)
-        // wraps these routes and this server, as it does the monitor's; the server's limits
-        // are the monitor's view's.
+        // The monitor's view's server and limits; who may look (TLS, users) as --web-config
+        // says, read again on SIGHUP.
         server_ = std::make_unique<http::HttpServer>(std::move(routes), errors,
                                                      http::HttpServer::Limits{});
+        if (!options.web_config_path.empty()) {
+            server_->use_web_config(options.web_config_path, "rivo-fleet");
+            outputs::reopen_files_on_hangup();
+        }
         server_->start(*options.http);
-        errors << "rivo-fleet: HTTP view at http://"
-               << http::url_authority(options.http->host, server_->port()) << "/\n";
+        errors << "rivo-fleet: HTTP view at " << (server_->serves_tls() ? "https" : "http")
+               << "://" << http::url_authority(options.http->host, server_->port()) << "/\n";
     }
 }
 
@@ -151,6 +154,7 @@ void FleetService::run(const std::function<bool()>& stop) {
     double last_tick_s = -1e300;
     double last_publish_s = -1e300;
     bool unpublished = false;
+    unsigned hangups = outputs::hangups_seen();
     while (!stop()) {
         std::vector<std::string> to_forget;
         {
@@ -163,6 +167,11 @@ void FleetService::run(const std::function<bool()>& stop) {
         const double now_s = services_.utc_now();
         take_messages(now_s);
         for (const std::string& receiver : to_forget) state_.forget(receiver, now_s);
+        if (const unsigned seen = outputs::hangups_seen(); seen != hangups) {
+            hangups = seen;
+            // Read on the server's thread, never this one.
+            if (server_ && !options_.web_config_path.empty()) server_->reload_web_config();
+        }
         write_notes();
         // Each second the table is made again even when nothing came, so that the ages the
         // page shows are as of a moment ago.

@@ -38,6 +38,7 @@ TEST(FleetOptions, AWrongCommandLineSaysWhatIsWrong) {
         {{"--mqtt", "a", "--notify-after", "-1"}, "give seconds from 0 to 86400"},
         {{"--mqtt", "a", "--mqtt-password-file", "p"}, "needs a user"},
         {{"--mqtt", "a", "--json"}, "--json goes with --once"},
+        {{"--mqtt", "a", "--web-config", "web.yml"}, "give --http too"},
         {{"--mqtt", "a", "--once", "--http", "9200"}, "do not go with it"},
         {{"--mqtt", "a", "--once", "--on-event", "/bin/true"}, "do not go with it"},
         {{"--mqtt", "a", "extra"}, "extra operand"},
