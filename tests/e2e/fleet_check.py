@@ -6,6 +6,8 @@
   first URL SECONDS STATE         until the first row is in STATE; prints the moment it was
                                   seen (seconds since 1970)
   rows URL                        the rows as "name state since_utc last_event", one a line
+  same BEFORE.json AFTER.json     two /fleet.json documents show the same table: the order, the
+                                  states and last events, each start within a second
   shot URL OUT.png                a Chromium screenshot of the page at URL, once its table has
                                   rows
 """
@@ -62,6 +64,26 @@ def rows(base):
         print(r["name"], r["state"], (r["since_utc"] or "-")[:19], event)
 
 
+def same(before_path, after_path):
+    before = json.load(open(before_path))["receivers"]
+    after = json.load(open(after_path))["receivers"]
+    def row(r):
+        return (r["name"], r["state"], (r["last_event"] or {}).get("event"))
+    if [row(r) for r in before] != [row(r) for r in after]:
+        fail("before %s, after %s" % ([row(r) for r in before], [row(r) for r in after]))
+    for b, a in zip(before, after):
+        if (b["since_utc"] is None) != (a["since_utc"] is None) or (
+                b["since_utc"] and abs(time_of(b["since_utc"]) - time_of(a["since_utc"])) > 1):
+            fail("%s: since %s before, %s after" % (b["name"], b["since_utc"], a["since_utc"]))
+    print("the same %d rows" % len(after))
+
+
+def time_of(text):
+    import datetime
+    return datetime.datetime.strptime(text, "%Y-%m-%dT%H:%M:%S.%fZ").replace(
+        tzinfo=datetime.timezone.utc).timestamp()
+
+
 def shot(url, path):
     out_dir = os.path.dirname(os.path.abspath(path))
     tools, profile, log = open_browser(out_dir)
@@ -85,6 +107,8 @@ def main():
         first(base, float(sys.argv[3]), sys.argv[4])
     elif command == "rows":
         rows(base)
+    elif command == "same":
+        same(sys.argv[2], sys.argv[3])
     elif command == "shot":
         shot(base + "/", sys.argv[3])
     else:

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # rivo-fleet end to end: a real broker (mosquitto), three rivo-sim + rivo-monitor pairs and the
-# fleet reading them. One receiver steady, one joined 40 s before it loses the sky (holdover),
-# one silenced by a fault 75 s in. At each step /fleet.json, a Chromium screenshot of / and
+# fleet reading them. One receiver steady, one joined 50 s before it loses the sky (holdover),
+# one silenced by a fault 80 s in. At each step /fleet.json, a Chromium screenshot of / and
 # --once's status: all locked (0); the holdover first (1); the silent one above it (1); the
 # steady one's monitor killed with SIGKILL, its row first within a second of the broker's last
-# will (1); the fleet restarted, the same table from the kept messages and its events file
+# will (1); the fleet restarted, the same table (order, states, since within a second, last
+# events) from the kept messages and its events file
 # (1). The dead one forgotten from the page (not for another site's). The hook ran once per
 # event the fleet told, with that event's receiver in RIVO_NAME.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
 . "$(dirname "$0")/mqtt_lib.sh"
-: "${RIVO_FLEET:?path of rivo-fleet}"
+. "$(dirname "$0")/fleet_lib.sh"
 check="$here_web/fleet_check.py"
 events="$work/fleet-events.jsonl"
 hook_log="$work/hook.log"
@@ -22,23 +23,6 @@ chmod +x "$work/hook"
 : >"$hook_log"
 start_broker
 subscribe "$out/availability.txt" "rivo/+/availability"
-
-fleet_url=""
-# start_fleet N: rivo-fleet on a free port, its standard error in $out/fleetN.err; sets
-# fleet_pid and fleet_url.
-start_fleet() {
-    : >"$out/fleet$1.err"
-    start_helper "$RIVO_FLEET" --mqtt "127.0.0.1:$broker_port" --http 127.0.0.1:0 \
-        --events "$events" --on-event "$work/hook" 2>>"$out/fleet$1.err"
-    fleet_pid=$helper_pid
-    local deadline=$((SECONDS + 20))
-    fleet_url=""
-    until [ -n "$fleet_url" ]; do
-        fleet_url=$(sed -n 's|^rivo-fleet: HTTP view at \(http://.*\)/$|\1|p' "$out/fleet$1.err")
-        [ $SECONDS -lt $deadline ] || fail "rivo-fleet did not say where its view is: $(cat "$out/fleet$1.err")"
-        sleep 0.05
-    done
-}
 
 # start_pair NAME SIM_ARGS... -- MONITOR_ARGS...: a simulator and a headless monitor on it,
 # each in a folder of its own; sets pair_monitor_pid.
@@ -72,14 +56,14 @@ step() {
 }
 fetch_json() { curl -sf "$fleet_url/fleet.json" >"$out/$1.json" || fail "no /fleet.json"; }
 
-start_fleet 1
+start_fleet "$out/fleet1.err" --mqtt "127.0.0.1:$broker_port" --events "$events" --on-event "$work/hook"
 sim_started_s=$(now_s)
 start_pair steady --scenario steady --
 steady_pid=$pair_monitor_pid
-start_pair hold --scenario holdover --start-at 860 --
-start_pair quiet --scenario steady --fault silence@75:900 -- --silent-after 15
+start_pair hold --scenario holdover --start-at 850 --
+start_pair quiet --scenario steady --fault silence@80:900 -- --silent-after 15
 
-python3 "$check" wait "$fleet_url" 35 steady=locked hold=locked quiet=locked || fail "not all locked"
+python3 "$check" wait "$fleet_url" 45 steady=locked hold=locked quiet=locked || fail "not all locked"
 step all-locked 0
 
 python3 "$check" wait "$fleet_url" 90 hold=holdover steady=locked quiet=locked || fail "no holdover"
@@ -102,10 +86,10 @@ step killed 1
 # the fleet wrote.
 kill -TERM "$fleet_pid"
 wait "$fleet_pid" 2>/dev/null || true
-start_fleet 2
+start_fleet "$out/fleet2.err" --mqtt "127.0.0.1:$broker_port" --events "$events" --on-event "$work/hook"
 python3 "$check" wait "$fleet_url" 20 steady=offline quiet=silent hold=holdover || fail "not the same table after the restart"
 step restarted 1
-diff "$out/killed.rows" "$out/restarted.rows" || fail "the table after the restart is not the one before it"
+python3 "$check" same "$out/killed.json" "$out/restarted.json" || fail "the table after the restart is not the one before it"
 
 # The dead monitor's receiver forgotten from the page: never for another site's page.
 code=$(curl -s -o /dev/null -w '%{http_code}' -X POST -H 'Origin: http://elsewhere.example' "$fleet_url/forget?receiver=steady")

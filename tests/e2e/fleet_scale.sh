@@ -6,19 +6,12 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
 . "$(dirname "$0")/mqtt_lib.sh"
-: "${RIVO_FLEET:?path of rivo-fleet}" "${RIVO_FLEET_PUBLISHER:?path of rivo_fleet_publisher}"
+. "$(dirname "$0")/fleet_lib.sh"
+: "${RIVO_FLEET_PUBLISHER:?path of rivo_fleet_publisher}"
 start_broker
 start_helper "$RIVO_FLEET_PUBLISHER" "127.0.0.1:$broker_port" rivo 1000 6 0 >"$out/publisher.out" 2>&1
 for _ in $(seq 100); do grep -q published "$out/publisher.out" && break; sleep 0.1; done
-start_helper "$RIVO_FLEET" --mqtt "127.0.0.1:$broker_port" --http 127.0.0.1:0 2>"$out/fleet.err"
-fleet_pid=$helper_pid
-fleet_url=""
-for _ in $(seq 200); do
-    fleet_url=$(sed -n 's|^rivo-fleet: HTTP view at \(http://.*\)/$|\1|p' "$out/fleet.err")
-    [ -n "$fleet_url" ] && break
-    sleep 0.05
-done
-[ -n "$fleet_url" ] || fail "rivo-fleet did not say where its view is"
+start_fleet "$out/fleet.err" --mqtt "127.0.0.1:$broker_port"
 
 # check WHEN: the counts and the order of /fleet.json.
 check() {

@@ -5,22 +5,13 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/web_lib.sh"
 . "$(dirname "$0")/mqtt_lib.sh"
-: "${RIVO_FLEET:?path of rivo-fleet}"
+. "$(dirname "$0")/fleet_lib.sh"
 make_tls_files
 web_config s3cret >"$work/web.yml"
 start_broker
 mosquitto_pub -h 127.0.0.1 -p "$broker_port" -r -t rivo/gone/availability -m offline
-(cd "$work" && exec "$RIVO_FLEET" --mqtt "127.0.0.1:$broker_port" --http 127.0.0.1:0 \
-    --web-config web.yml) 2>"$out/fleet.err" &
-helpers+=($!)
-trap 'case_status=$?; stop_helpers; (exit "$case_status"); cleanup' EXIT
-fleet_url=""
-for _ in $(seq 200); do
-    fleet_url=$(sed -n 's|^rivo-fleet: HTTP view at \(https://.*\)/$|\1|p' "$out/fleet.err")
-    [ -n "$fleet_url" ] && break
-    sleep 0.05
-done
-[ -n "$fleet_url" ] || fail "rivo-fleet did not say it serves https: $(cat "$out/fleet.err")"
+start_fleet "$out/fleet.err" --mqtt "127.0.0.1:$broker_port" --web-config web.yml
+[ "${fleet_url#https://}" != "$fleet_url" ] || fail "rivo-fleet does not serve https: $fleet_url"
 tls_curl() { curl -s --cacert "$work/ca.pem" "$@"; }
 status_of() { tls_curl -o /dev/null -w '%{http_code}' "$@"; }
 for path in / /fleet.json /events /metrics "/forget?receiver=gone"; do
