@@ -14,6 +14,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // One standard deviation either side of a normal distribution's mean.
 constexpr double kBelow68 = 0.15865525393145707;
 constexpr double kAbove68 = 0.8413447460685429;
+// Two and a half per cent in each tail.
+constexpr double kBelow95 = 0.025;
+constexpr double kAbove95 = 0.975;
 
 // The lag-1 autocorrelation of z(0) ... z(size - 1), each made by z(i) when asked: a series
 // of a year's reports is not copied to be looked at.
@@ -233,6 +236,22 @@ const char* noise_name(Noise noise) {
     return "?";
 }
 
+const char* noise_code(Noise noise) {
+    switch (noise) {
+        case Noise::white_pm:
+            return "WPM";
+        case Noise::flicker_pm:
+            return "FPM";
+        case Noise::white_fm:
+            return "WFM";
+        case Noise::flicker_fm:
+            return "FFM";
+        case Noise::random_walk_fm:
+            return "RWFM";
+    }
+    return "?";
+}
+
 std::optional<Noise> identify_noise(std::span<const double> x, std::size_t m) {
     if (m == 0) return {};
     // Every m-th sample, differenced d times (as the doubles a stored difference would be).
@@ -383,6 +402,12 @@ Interval confidence_68(double deviation, double dof) {
     if (!std::isfinite(deviation) || !(dof > 0)) return {kNaN, kNaN};
     return {deviation * std::sqrt(dof / chi_squared_quantile(kAbove68, dof)),
             deviation * std::sqrt(dof / chi_squared_quantile(kBelow68, dof))};
+}
+
+Interval confidence_95(double deviation, double dof) {
+    if (!std::isfinite(deviation) || !(dof > 0)) return {kNaN, kNaN};
+    return {deviation * std::sqrt(dof / chi_squared_quantile(kAbove95, dof)),
+            deviation * std::sqrt(dof / chi_squared_quantile(kBelow95, dof))};
 }
 
 }  // namespace rivo::analysis

@@ -19,6 +19,10 @@ enum class Noise {
 };
 
 const char* noise_name(Noise noise);  // "white PM", "flicker PM", "white FM", ...
+const char* noise_code(Noise noise);  // "WPM", "FPM", "WFM", "FFM", "RWFM": where room is short
+// The codes spelled out, for a key beside a plot or table that uses them.
+inline constexpr const char* kNoiseCodes =
+    "WPM white PM, FPM flicker PM, WFM white FM, FFM flicker FM, RWFM random walk FM";
 
 // The noise at averaging factor m from the lag-1 autocorrelation of the phase taken every m-th
 // sample, differenced until the autocorrelation says the result is stationary (at most twice):
@@ -54,5 +58,7 @@ struct Interval {
     double low = 0, high = 0;
 };
 Interval confidence_68(double deviation, double dof);
+// The 95 % interval, the one the field also reads: chi2 at 0.975 and 0.025.
+Interval confidence_95(double deviation, double dof);
 
 }  // namespace rivo::analysis

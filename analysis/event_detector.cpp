@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "base/number_text.hpp"
+
 namespace rivo::analysis {
 
 namespace {
@@ -26,14 +28,16 @@ void add_text(Event& e, const char* name, std::string text) {
     e.figures.push_back({name, std::move(text), false});
 }
 
-// "12 s", "3 min 20 s", "2 h 5 min": a length a person reads at a glance.
+// "12 s", "3 min 05 s", "2 h 05 min", "2 d 04 h": a length as the pages write one.
 std::string length_text(double seconds) {
     const long long s = std::isfinite(seconds) && seconds > 0
                             ? static_cast<long long>(std::min(std::round(seconds), 1e15))
                             : 0;
+    const auto two = [](long long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
     if (s < 60) return std::to_string(s) + " s";
-    if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
-    return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+    if (s < 3600) return std::to_string(s / 60) + " min " + two(s % 60) + " s";
+    if (s < 86400) return std::to_string(s / 3600) + " h " + two(s % 3600 / 60) + " min";
+    return std::to_string(s / 86400) + " d " + two(s % 86400 / 3600) + " h";
 }
 
 double smoothed_or_raw_pps(const LoggedReport& r) {
@@ -43,6 +47,9 @@ double smoothed_or_raw_pps(const LoggedReport& r) {
 }  // namespace
 
 std::string figure_number(double value) {
+    // A whole figure (an EFC, a count, whole seconds) in full: the shortest form would write
+    // 100000 as "1e+05", which a hook's shell arithmetic cannot read.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) return whole_reading_text(value);
     char text[32];
     const auto [end, error] = std::to_chars(text, text + sizeof text, value);
     if (error != std::errc()) return "0";
@@ -137,8 +144,8 @@ void EventDetector::watch_lock(const LoggedReport& r, long long number) {
         Event e =
             make("lock_regained", kNotice, r.host_utc_s, number,
                  "lock regained after " + length_text(h.duration_s()) + " (" + states + "), EFC " +
-                     figure_number(h.efc_entry) + " -> " + figure_number(h.efc_exit) + ", 1PPS " +
-                     figure_number(h.pps_after_ns) + " ns");
+                     whole_reading_text(h.efc_entry) + " -> " + whole_reading_text(h.efc_exit) +
+                     ", 1PPS " + reading_text(h.pps_after_ns) + " ns");
         add_number(e, "holdover_s", h.duration_s());
         add_number(e, "efc_entry", h.efc_entry);
         add_number(e, "efc_exit", h.efc_exit);
@@ -157,8 +164,8 @@ void EventDetector::watch_thresholds(const LoggedReport& r, long long number) {
         if (!pps_high_ && pps_above_ >= EventRules::kHighReports) {
             pps_high_ = true;
             Event e = make("pps_offset_high", kWarning, r.host_utc_s, number,
-                           "1PPS offset " + figure_number(smoothed_or_raw_pps(r)) + " ns, beyond " +
-                               figure_number(limit) + " ns");
+                           "1PPS offset " + reading_text(smoothed_or_raw_pps(r)) + " ns, beyond " +
+                               reading_text(limit) + " ns");
             add_number(e, "pps_smoothed_ns", smoothed_or_raw_pps(r));
             add_number(e, "limit_ns", limit);
             add_state(e);
@@ -166,7 +173,7 @@ void EventDetector::watch_thresholds(const LoggedReport& r, long long number) {
         } else if (pps_high_ && offset < EventRules::kNormalShare * limit) {
             pps_high_ = false;
             Event e = make("pps_offset_normal", kNotice, r.host_utc_s, number,
-                           "1PPS offset back to " + figure_number(smoothed_or_raw_pps(r)) + " ns");
+                           "1PPS offset back to " + reading_text(smoothed_or_raw_pps(r)) + " ns");
             add_number(e, "pps_smoothed_ns", smoothed_or_raw_pps(r));
             add_number(e, "limit_ns", limit);
             add_state(e);
@@ -179,7 +186,7 @@ void EventDetector::watch_thresholds(const LoggedReport& r, long long number) {
         if (!satellites_low_ && locked && r.tracked < least) {
             satellites_low_ = true;
             Event e = make("satellites_low", kWarning, r.host_utc_s, number,
-                           figure_number(r.tracked) + " satellites tracked, fewer than " +
+                           whole_reading_text(r.tracked) + " satellites tracked, fewer than " +
                                std::to_string(least));
             add_number(e, "least", least);
             add_state(e);
@@ -187,7 +194,7 @@ void EventDetector::watch_thresholds(const LoggedReport& r, long long number) {
         } else if (satellites_low_ && r.tracked >= least) {
             satellites_low_ = false;
             Event e = make("satellites_normal", kNotice, r.host_utc_s, number,
-                           figure_number(r.tracked) + " satellites tracked again");
+                           whole_reading_text(r.tracked) + " satellites tracked again");
             add_number(e, "least", least);
             add_state(e);
             listener_.on_event(e);

@@ -100,7 +100,8 @@ class EventDetector {
     bool satellites_low_ = false;
 };
 
-// The figures' number form: the shortest text that reads back as the same double.
+// The figures' number form: the shortest text that reads back as the same double, but a
+// whole value below 1e15 in full ("100000", never "1e+05").
 std::string figure_number(double value);
 
 }  // namespace rivo::analysis

@@ -17,11 +17,14 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 DeviationValue with_interval(const Estimate& e, double dof) {
-    DeviationValue v{e.value, e.terms, dof, kNaN, kNaN};
+    DeviationValue v{e.value, e.terms, dof, kNaN, kNaN, kNaN, kNaN};
     if (e.terms > 0) {
         const Interval interval = confidence_68(e.value, dof);
         v.low = interval.low;
         v.high = interval.high;
+        const Interval wide = confidence_95(e.value, dof);
+        v.low95 = wide.low;
+        v.high95 = wide.high;
     }
     return v;
 }
@@ -130,7 +133,9 @@ std::vector<DeviationRow> deviation_rows(std::span<const double> phase_s, double
         // The time deviation is the modified one scaled by tau / sqrt(3): not summed again.
         row.tdev = row.mdev;
         const double scale = row.tau_s / std::sqrt(3.0);
-        for (double* v : {&row.tdev.value, &row.tdev.low, &row.tdev.high}) *v *= scale;
+        for (double* v : {&row.tdev.value, &row.tdev.low, &row.tdev.high, &row.tdev.low95,
+                           &row.tdev.high95})
+            *v *= scale;
         row.hdev = with_interval(series.hdev(m), hadamard_dof);
         row.totdev = with_interval(total_deviation(series.phase(), tau0_s, m, allan),
                                    total_deviation_dof(row.noise, n, m, allan_dof));

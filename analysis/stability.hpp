@@ -37,7 +37,8 @@ struct DeviationValue {
     double value = 0;  // NaN without terms
     long long terms = 0;
     double dof = 0;            // equivalent degrees of freedom
-    double low = 0, high = 0;  // the 68 % interval
+    double low = 0, high = 0;      // the 68 % interval
+    double low95 = 0, high95 = 0;  // the 95 % interval
 };
 
 struct DeviationRow {

@@ -23,6 +23,10 @@ void write_value(JsonWriter& json, const char* name, const DeviationValue& v) {
     json.number(v.low, kDigits);
     json.key((std::string(name) + "_hi").c_str());
     json.number(v.high, kDigits);
+    json.key((std::string(name) + "_lo95").c_str());
+    json.number(v.low95, kDigits);
+    json.key((std::string(name) + "_hi95").c_str());
+    json.number(v.high95, kDigits);
     json.key((std::string(name) + "_n").c_str());
     json.whole(v.terms);
     json.key((std::string(name) + "_edf").c_str());

@@ -65,6 +65,10 @@ Estimate total_deviation(std::span<const double> x, double tau0_s, std::size_t m
 
 double total_deviation_dof(Noise noise, std::size_t n, std::size_t m, double allan_dof) {
     if (m == 0 || n < 2) return std::numeric_limits<double>::quiet_NaN();
+    // At m = 1 the total variance's terms are the Allan variance's alone (none reaches the
+    // reflection), so they are one estimate with one spread; the b T / tau - c forms are fits
+    // for longer tau and give white FM more than twice the freedom it has there.
+    if (m == 1) return allan_dof;
     const double spans = static_cast<double>(n - 1) / static_cast<double>(m);  // T / tau
     switch (noise) {
         case Noise::white_fm:

@@ -24,7 +24,8 @@ Estimate total_deviation(std::span<const double> x_s, double tau0_s, std::size_t
 // The equivalent degrees of freedom of the total variance for the frequency noises,
 // b T / tau - c with T = (N - 1) tau0 (white FM b = 1.50, c = 0; flicker FM 1.17, 0.22;
 // random walk FM 0.93, 0.36); for the phase noises, whose total variance is the Allan
-// variance's to within its own spread, the Allan variance's.
+// variance's to within its own spread, and at m = 1, where the two are one estimate, the Allan
+// variance's.
 double total_deviation_dof(Noise noise, std::size_t n, std::size_t m, double allan_dof);
 
 }  // namespace rivo::analysis

@@ -58,4 +58,14 @@ std::string number_text(double value, int significant_digits) {
     return text;
 }
 
+std::string reading_text(double value) {
+    return number_text(value, 6);
+}
+
+std::string whole_reading_text(double value) {
+    if (std::isfinite(value) && std::fabs(value) < 1e15 && value == std::trunc(value))
+        return number_text(value, 16);
+    return reading_text(value);
+}
+
 }  // namespace rivo

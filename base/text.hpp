@@ -22,6 +22,10 @@ bool contains(std::string_view text, std::string_view pattern);
 // A message for one line of standard error: line feeds become spaces, trailing spaces go.
 std::string one_line(std::string text);
 
+// Whether text is well-formed UTF-8: no stray or missing continuation byte, no overlong form,
+// no surrogate, nothing past U+10FFFF.
+bool is_utf8(std::string_view text);
+
 // The result of scanning a number at the front of a text.
 struct NumberScan {
     double value = 0;         // 0 when no digit was found; may be infinite for huge texts

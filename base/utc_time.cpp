@@ -85,6 +85,12 @@ std::string utc_iso8601(double utc_s) {
     return text;
 }
 
+std::string utc_reading_text(double utc_s) {
+    std::string text = utc_iso8601(utc_s).substr(0, 19);
+    text[10] = ' ';
+    return text + " UTC";
+}
+
 std::optional<double> LogTimeReader::read(std::string_view text) {
     // The fixed form, checked by position: "YYYY-MM-DDTHH:MM:SS.mmmZ".
     static constexpr char kShape[] = "0000-00-00T00:00:00.000Z";

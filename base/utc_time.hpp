@@ -31,6 +31,10 @@ std::optional<double> utc_seconds(int year, int month, int day, int hour, int mi
 // log truncates them; outside years 0 to 9999 the epoch.
 std::string utc_iso8601(double utc_s);
 
+// "2026-12-31 03:41:06 UTC": the one form a person reads a time in, on every page and list
+// (the pages' utcText in web/pages/page_rules.js writes the same), seconds truncated.
+std::string utc_reading_text(double utc_s);
+
 // The data log's own spelling exactly: YYYY-MM-DDTHH:MM:SS.mmmZ. Fast; nothing for anything
 // else.
 std::optional<double> parse_log_time(std::string_view text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "context/flow.hpp"
+#include "context/heartbeat.hpp"
 #include "context/loop_watcher.hpp"
 #include "context/report.hpp"
 #include "context/state.hpp"
@@ -74,6 +75,8 @@ struct Monitor {
     // What follows the line between reports; empty unless an option asked for events. Filled by
     // the program before start, like the outputs.
     std::vector<LoopWatcher*> loop_watchers;
+    // Told at every check point; none unless the service manager keeps a watchdog.
+    Heartbeat* heartbeat = nullptr;
     // The handling of a status screen that reply dispatch found: core's status_report, which
     // the link below it cannot name (install_status_report puts it here, at start).
     void (*status_report)(Monitor&) = nullptr;

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/priority_lines.hpp"
 #include "base/text.hpp"
 #include "core/key_commands.hpp"
 #include "core/poll_scheduler.hpp"
@@ -53,9 +54,9 @@ int fatal_report(Monitor& m, const Failure& failure, std::ostream& errors) {
     // The line a user can act on (which file, which line, why) stands above the message.
     if (const auto* hinted = dynamic_cast<const HintedFailure*>(&failure);
         hinted != nullptr && !hinted->hint().empty()) {
-        errors << "rivo-monitor: " << hinted->hint() << '\n';
+        errors << Priority::err << "rivo-monitor: " << hinted->hint() << '\n';
     }
-    errors << "rivo-monitor: " << message << '\n';
+    errors << Priority::err << "rivo-monitor: " << message << '\n';
     if (!m.graphics_open) return 1;  // nowhere to show the report: standard error has it
     Screen& screen = m.host.screen;
     if (screen.cursor_column() != 1) screen.print_line("");

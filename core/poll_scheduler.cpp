@@ -21,6 +21,7 @@ class SchedulerRunning {
 };
 
 void check_point(Monitor& m) {
+    if (m.heartbeat != nullptr) m.heartbeat->beat();
     // A reply being handled is shown once it is complete, not half drawn: a present in the
     // middle would hold back the finished picture by a whole frame.
     if (m.state.reply_complete != 0) m.host.console.present(m.host.screen);

@@ -74,9 +74,11 @@ std::vector<http::HttpRoute> fleet_routes(const FleetViewSources& sources) {
                       }});
     routes.push_back({"/events", [events](const http::HttpRequest&) {
                           return web::events_page_answer(web::events_page(
-                              newest_first(events->between(-kAll, kAll)), "fleet",
-                              "<a href=\"/\">Fleet</a> &middot; <a href=\"/events.json\">JSON</a>",
-                              true));
+                              newest_first(events->between(-kAll, kAll)),
+                              {"rivo-fleet: events", "Every receiver's events",
+                               "<nav><a href=\"/\">Fleet</a> <a href=\"/events.json\">JSON</a>"
+                               "</nav>\n",
+                               true}));
                       }});
     routes.push_back({"/events.json", [events](const http::HttpRequest& request) {
                           std::string why;

@@ -28,6 +28,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/priority_lines.hpp"
 #include "http/tls_transport.hpp"
 #include "http/web_access.hpp"
 
@@ -561,6 +562,7 @@ void HttpServer::Impl::check_logins() {
 
 void HttpServer::Impl::reload_access() {
     std::string said;
+    Priority priority = Priority::warning;  // unless it was read again
     try {
         WebAccess fresh = WebAccess::load(web_config);
         std::lock_guard lock(access_mutex);
@@ -570,13 +572,14 @@ void HttpServer::Impl::reload_access() {
                    ", which takes a restart; keeping the one in use";
         } else {
             access = std::move(fresh);
+            priority = Priority::notice;
             said = "web config " + web_config + " read again" +
                    (access.note.empty() ? "" : " (" + access.note + ")");
         }
     } catch (const std::exception& e) {
         said = std::string(e.what()) + "; keeping the web config in use";
     }
-    errors << program << ": " << said << "\n" << std::flush;
+    errors << priority << program << ": " << said << "\n" << std::flush;
 }
 
 // False when the queue is full even without the requests whose clients have gone.
@@ -611,7 +614,8 @@ void HttpServer::Impl::accept_all() {
             // Out of descriptors or memory with nothing to give back: new connections wait
             // in the kernel's backlog until some close.
             if (!told_descriptors) {
-                errors << "rivo-monitor: the HTTP view cannot take more connections for now"
+                errors << Priority::warning
+                       << "rivo-monitor: the HTTP view cannot take more connections for now"
                        << errno_text(cause) << "\n";
                 told_descriptors = true;
             }
@@ -1105,7 +1109,8 @@ HttpServer::~HttpServer() {
 void HttpServer::use_web_config(const std::string& path, const std::string& program) {
     WebAccess access = WebAccess::load(path);
     if (!access.note.empty())
-        impl_->errors << program << ": web config " << path << ": " << access.note << "\n";
+        impl_->errors << Priority::notice << program << ": web config " << path << ": "
+                      << access.note << "\n";
     std::lock_guard lock(impl_->access_mutex);
     impl_->access = std::move(access);
     impl_->web_config = path;

@@ -15,9 +15,6 @@ using LineSink = std::function<void(int priority, const std::string& line)>;
 // "rivo-monitor: lock_lost: gps1: lock lost, now HOLD"; program names the one that writes it.
 std::string event_line(const analysis::Event& event, const std::string& program = "rivo-monitor");
 
-// "<4>" before the line when with_priority, and one line end after it.
-std::string priority_line(int priority, const std::string& line, bool with_priority);
-
 class JournalLines : public analysis::EventListener {
   public:
     explicit JournalLines(LineSink sink, std::string program = "rivo-monitor")

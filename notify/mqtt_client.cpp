@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -34,6 +35,24 @@ void initialise_library_once() {
 
 }  // namespace
 
+std::string tls_failure_text(const std::string& log) {
+    const auto has = [&log](const char* text) { return log.find(text) != std::string::npos; };
+    if (has("host name verification failed"))
+        return "TLS: the broker's certificate is not for this host name";
+    if (has("certificate verify failed"))
+        return "TLS: the broker's certificate is not trusted by the CA file";
+    if (has("wrong version number") || has("unexpected eof") || has("packet length too long") ||
+        has("record layer failure") || has("http request") || has("unknown protocol"))
+        return "TLS: the broker does not speak TLS on this port";
+    // OpenSSL's first reason, as libmosquitto logged it: "OpenSSL Error[0]: error:...:reason".
+    const std::size_t line_end = log.find('\n');
+    const std::string first = log.substr(0, line_end);
+    const std::size_t reason = first.rfind(':');
+    if (reason != std::string::npos && reason + 1 < first.size())
+        return "TLS handshake failed: " + first.substr(reason + 1);
+    return "TLS handshake failed, with no reason given; is the broker speaking TLS on this port?";
+}
+
 struct MqttClient::Session {
     Connection connection;
     std::string where;  // host:port, for the notes
@@ -50,8 +69,11 @@ struct MqttClient::Session {
     std::deque<MqttMessage> held;
     long long dropped = 0;
     bool said_dropping = false;
-    std::vector<std::string> notes;
+    std::vector<Note> notes;
     std::string last_problem;  // said once until it changes or a connection is made
+    // What libmosquitto logged of the last TLS handshake (OpenSSL's reasons), to say why it
+    // failed.
+    std::string tls_log;
     int last_mid = -1;
     bool last_left = false;
     // A reader's: what came on the subscriptions, and whether they were taken.
@@ -67,11 +89,13 @@ struct MqttClient::Session {
     }
 
     // Under the lock.
-    void note(const std::string& line) { notes.push_back("MQTT: " + line); }
+    void note(Priority priority, const std::string& line) {
+        notes.push_back({priority, "MQTT: " + line});
+    }
     void note_problem(const std::string& problem) {
         if (problem == last_problem) return;
         last_problem = problem;
-        note(problem + "; trying again");
+        note(Priority::warning, problem + "; trying again");
     }
     bool send(const MqttMessage& m, int* mid = nullptr) {
         return mosquitto_publish(client, mid, m.topic.c_str(), static_cast<int>(m.payload.size()),
@@ -99,7 +123,7 @@ void on_connect(mosquitto*, void* data, int code) {
     s.connected = true;
     s.accepted = true;
     s.last_problem.clear();
-    s.note("connected to broker " + s.where);
+    s.note(Priority::info, "connected to broker " + s.where);
     if (s.on_connect) {
         for (const MqttMessage& m : s.on_connect()) s.send(m);
     }
@@ -114,7 +138,7 @@ void on_connect(mosquitto*, void* data, int code) {
         if (mosquitto_subscribe(s.client, &mid, filter.c_str(), 1) == MOSQ_ERR_SUCCESS)
             s.last_subscribe_mid = mid;
         else
-            s.note("cannot subscribe to " + filter);
+            s.note(Priority::warning, "cannot subscribe to " + filter);
     }
 }
 
@@ -131,7 +155,7 @@ void on_subscribe(mosquitto*, void* data, int mid, int count, const int* granted
     {
         std::lock_guard lock(s.mutex);
         for (int i = 0; i < count; ++i)
-            if (granted[i] > 2) s.note("the broker refused a subscription");
+            if (granted[i] > 2) s.note(Priority::warning, "the broker refused a subscription");
         if (mid != s.last_subscribe_mid) return;
         s.subscribed = true;
         wake = s.wake;
@@ -146,7 +170,7 @@ void on_message(mosquitto*, void* data, const mosquitto_message* message) {
         std::lock_guard lock(s.mutex);
         if (s.received.size() >= MqttClient::kReceivedMessages) {
             if (s.received_dropped++ == 0)
-                s.note("messages come faster than they are read: dropping the newest");
+                s.note(Priority::warning, "messages come faster than they are read: dropping the newest");
             return;
         }
         MqttMessage m;
@@ -171,8 +195,16 @@ void on_publish(mosquitto*, void* data, int mid) {
     }
 }
 
-std::string failure_text(int code, int error_number) {
+void on_log(mosquitto*, void* data, int level, const char* text) {
+    if (level != MOSQ_LOG_ERR || text == nullptr) return;
+    MqttClient::Session& s = session_of(data);
+    std::lock_guard lock(s.mutex);
+    if (s.tls_log.size() < 4096) s.tls_log += std::string(text) + '\n';
+}
+
+std::string failure_text(int code, int error_number, const std::string& tls_log) {
     if (code == MOSQ_ERR_ERRNO) return std::strerror(error_number);
+    if (code == MOSQ_ERR_TLS) return tls_failure_text(tls_log);
     return mosquitto_strerror(code);
 }
 
@@ -185,6 +217,7 @@ void MqttClient::Session::run() {
         {
             std::lock_guard lock(mutex);
             if (stopping) break;
+            tls_log.clear();
         }
         errno = 0;
         int code = first ? mosquitto_connect(client, connection.host.c_str(), connection.port,
@@ -192,28 +225,47 @@ void MqttClient::Session::run() {
                          : mosquitto_reconnect(client);
         first = false;
         const int connect_errno = errno;
+        bool unanswered = false;
         if (code == MOSQ_ERR_SUCCESS) {
             // After a stop the loop runs on until the disconnect has gone out (the broker
             // would otherwise publish the last will), a few rounds at most.
             int rounds_after_stop = 0;
+            const auto asked = std::chrono::steady_clock::now();
+            // The loop looks at the clock often enough to keep the answer's limit.
+            const int answer_wait_ms =
+                static_cast<int>(std::clamp(connection.answer_limit_s * 250, 10.0, 5000.0));
             for (;;) {
-                code = mosquitto_loop(client, kLoopTimeout_ms, 1);
+                code = mosquitto_loop(client, std::min(kLoopTimeout_ms, answer_wait_ms), 1);
                 if (code != MOSQ_ERR_SUCCESS) break;
                 std::lock_guard lock(mutex);
                 if (stopping && ++rounds_after_stop > 3) break;
+                // A broker that took the connection and never answers it: given up on, and
+                // said as what it is.
+                if (!accepted && !refused && !stopping &&
+                    std::chrono::steady_clock::now() - asked >
+                        std::chrono::duration<double>(connection.answer_limit_s)) {
+                    unanswered = true;
+                    break;
+                }
             }
+            if (unanswered) mosquitto_disconnect(client);
         }
         std::unique_lock lock(mutex);
         connected = false;
         if (stopping) break;
         ++failures;
-        if (accepted) {
+        if (unanswered) {
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", connection.answer_limit_s);
+            note_problem("broker " + where + " took the connection but did not answer it within " +
+                         limit + " s");
+        } else if (accepted) {
             retry_s = kFirstRetry_s;
             accepted = false;
             note_problem("connection to broker " + where + " lost");
         } else if (!std::exchange(refused, false)) {
-            note_problem("cannot reach broker " + where + " (" + failure_text(code, connect_errno) +
-                         ")");
+            note_problem("cannot reach broker " + where + " (" +
+                         failure_text(code, connect_errno, tls_log) + ")");
         }
         changed.wait_for(lock, std::chrono::duration<double>(retry_s), [this] { return stopping; });
         retry_s = std::min(retry_s * 2, kLongestRetry_s);
@@ -238,6 +290,7 @@ MqttClient::MqttClient(const Connection& connection, OnConnect on_connect)
     mosquitto_publish_callback_set(s.client, on_publish);
     mosquitto_subscribe_callback_set(s.client, on_subscribe);
     mosquitto_message_callback_set(s.client, on_message);
+    mosquitto_log_callback_set(s.client, on_log);
     const MqttMessage& will = connection.will;
     if (!will.topic.empty() &&
         mosquitto_will_set(s.client, will.topic.c_str(), static_cast<int>(will.payload.size()),
@@ -280,7 +333,8 @@ bool MqttClient::publish(const MqttMessage& message, bool hold) {
         ++s.dropped;
         if (!s.said_dropping) {
             s.said_dropping = true;
-            s.note("no connection to broker " + s.where + ": dropping the oldest events held");
+            s.note(Priority::warning,
+                   "no connection to broker " + s.where + ": dropping the oldest events held");
         }
     }
     return false;
@@ -321,7 +375,7 @@ long long MqttClient::received_dropped() const {
     return session_->received_dropped;
 }
 
-std::vector<std::string> MqttClient::take_notes() {
+std::vector<MqttClient::Note> MqttClient::take_notes() {
     std::lock_guard lock(session_->mutex);
     return std::exchange(session_->notes, {});
 }

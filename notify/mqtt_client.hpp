@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/priority_lines.hpp"
 #include "notify/mqtt_message.hpp"
 
 namespace rivo::notify {
@@ -29,6 +30,9 @@ class MqttClient {
         MqttMessage will;  // what the broker publishes when the connection dies unannounced
         // Topic filters subscribed to (QoS 1) on every connection; none: a publisher only.
         std::vector<std::string> subscriptions;
+        // How long a broker that took the connection has to answer it before the attempt is
+        // given up and tried again.
+        double answer_limit_s = 10;
     };
     // What to send first on every new connection (availability, discovery, the latest state),
     // asked on the client's thread.
@@ -55,8 +59,12 @@ class MqttClient {
     void stop(const MqttMessage* last, double grace_s);
 
     // What the client has to say since the last call (connected, refused, lost, messages
-    // dropped), one line each, for the main thread to write.
-    std::vector<std::string> take_notes();
+    // dropped), one line each with its priority, for the main thread to write.
+    struct Note {
+        Priority priority;
+        std::string text;
+    };
+    std::vector<Note> take_notes();
 
     // Messages dropped while there was no connection, since start.
     long long dropped() const;
@@ -83,5 +91,9 @@ class MqttClient {
     std::shared_ptr<Session> session_;
     bool started_ = false, stopped_ = false;
 };
+
+// Why a TLS handshake failed, from what libmosquitto logged of it (OpenSSL's reasons): the
+// certificate not trusted, not for the host name, or no TLS at all on the port.
+std::string tls_failure_text(const std::string& log);
 
 }  // namespace rivo::notify

@@ -1,5 +1,6 @@
 #include "notify/mqtt_discovery.hpp"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -54,7 +55,23 @@ MqttTopics MqttTopics::under(const std::string& prefix) {
 
 std::string discovery_id(const std::string& name) {
     std::string id;
-    for (const char c : name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            // A letter past ASCII as "_" and its UTF-8 bytes in hexadecimal ("é" is "_c3a9"):
+            // every letter its own id, and the same one in every run. The lead byte says how
+            // many bytes follow, so the id reads back.
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            id += '_';
+            for (std::size_t k = 0; k < length && i + k < name.size(); ++k) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(name[i + k]));
+                id += hex;
+            }
+            i += length - 1;
+            continue;
+        }
         const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                           (c >= '0' && c <= '9') || c == '_' || c == '-';
         id += kept ? c : '_';

@@ -20,8 +20,8 @@ struct MqttTopics {
 std::vector<MqttMessage> discovery_messages(const MqttTopics& topics, const std::string& name,
                                             const std::string& version);
 
-// The receiver's name as a discovery node and id part: letters, digits, _ and - kept, any
-// other byte _.
+// The receiver's name (UTF-8) as a discovery node and id part: ASCII letters, digits, _ and -
+// kept, any other ASCII character _, a letter past ASCII _ and its bytes in hexadecimal.
 std::string discovery_id(const std::string& name);
 
 }  // namespace rivo::notify

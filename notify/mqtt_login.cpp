@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "base/file_reason.hpp"
+
 namespace rivo::notify {
 
 std::vector<CommandLineOption> mqtt_login_options(std::string& password_file, std::string& cafile) {
@@ -20,6 +22,9 @@ std::vector<CommandLineOption> mqtt_login_options(std::string& password_file, st
 
 std::optional<std::string> mqtt_password(const std::string& password_file, const std::string& user) {
     if (!password_file.empty()) {
+        if (const std::string why = why_unreadable(password_file); !why.empty())
+            throw std::runtime_error("cannot read the MQTT password file " + password_file + " (" +
+                                     why + ")");
         std::ifstream file(password_file);
         std::string line;
         if (!file || (!std::getline(file, line) && !file.eof()))

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <ostream>
 #include <stdexcept>
 
+#include "base/file_reason.hpp"
 #include "base/number_text.hpp"
 #include "base/session_text.hpp"
 #include "outputs/events_file.hpp"
@@ -27,8 +27,10 @@ MqttMessage availability(const MqttTopics& topics, const char* word) {
 MqttPublisher::MqttPublisher(MqttSettings settings, std::function<bool()> port_open,
                              std::ostream& errors)
     : settings_(std::move(settings)), port_open_(std::move(port_open)), errors_(errors) {
-    if (!settings_.cafile.empty() && !std::ifstream(settings_.cafile)) {
-        throw std::runtime_error("cannot read the MQTT CA file " + settings_.cafile);
+    if (!settings_.cafile.empty()) {
+        if (const std::string why = why_unreadable(settings_.cafile); !why.empty())
+            throw std::runtime_error("cannot read the MQTT CA file " + settings_.cafile + " (" +
+                                     why + ")");
     }
 }
 
@@ -54,7 +56,8 @@ void MqttPublisher::start(const std::string& receiver_name) {
             std::make_unique<MqttClient>(connection, [this] { return on_connect_messages(); });
     } catch (const std::exception& error) {
         // The port is open by now: the monitor goes on without MQTT rather than end.
-        errors_ << "rivo-monitor: " << error.what() << "; not publishing to MQTT\n";
+        errors_ << Priority::err << "rivo-monitor: " << error.what()
+                << "; not publishing to MQTT\n";
         return;
     }
     for (const analysis::Event& event : early_events_) on_event(event);
@@ -116,8 +119,8 @@ void MqttPublisher::stop(double grace_s) {
 
 void MqttPublisher::write_notes() {
     if (!client_) return;
-    for (const std::string& note : client_->take_notes())
-        errors_ << "rivo-monitor: " << note << '\n';
+    for (const MqttClient::Note& note : client_->take_notes())
+        errors_ << note.priority << "rivo-monitor: " << note.text << '\n';
 }
 
 }  // namespace rivo::notify

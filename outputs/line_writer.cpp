@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "base/priority_lines.hpp"
 #include "outputs/reopen_signal.hpp"
 
 namespace rivo::outputs {
@@ -73,7 +74,7 @@ std::string LineWriter::shown_name() const {
 // a blocking open() is restarted after a signal and never looks at the stop flag, so the open
 // is tried again without waiting instead, and a stop ends the wait.
 void LineWriter::wait_for_reader(const StopCheck& stop_requested) {
-    errors_ << "rivo-monitor: the " << what_ << " " << path_
+    errors_ << Priority::notice << "rivo-monitor: the " << what_ << " " << path_
             << " is a FIFO with no reader; waiting for one" << std::endl;
     const auto stop = [&] {
         if (stop_requested && stop_requested()) {
@@ -156,7 +157,7 @@ bool LineWriter::reopen_when_due() {
             return false;
         }
         if (!failing_) {
-            errors_ << "rivo-monitor: the " << what_ << " " << path_
+            errors_ << Priority::warning << "rivo-monitor: the " << what_ << " " << path_
                     << " was removed or replaced; going on in a new file there" << std::endl;
         }
         return true;
@@ -232,8 +233,8 @@ void LineWriter::note_failure(const std::string& reason) {
     ++lost_;
     if (failing_) return;
     failing_ = true;
-    errors_ << "rivo-monitor: cannot write the " << what_ << " " << shown_name() << " (" << reason
-            << "); counting what is lost until it works again" << std::endl;
+    errors_ << Priority::err << "rivo-monitor: cannot write the " << what_ << " " << shown_name()
+            << " (" << reason << "); counting what is lost until it works again" << std::endl;
 }
 
 void LineWriter::write(std::string_view lines) {
@@ -252,8 +253,9 @@ void LineWriter::write(std::string_view lines) {
     if (regular_) written_to_ = ::lseek(fd_, 0, SEEK_CUR);
     if (failing_) {
         failing_ = false;
-        errors_ << "rivo-monitor: the " << what_ << " " << shown_name() << " is written again; "
-                << lost_ << (lost_ == 1 ? " record was" : " records were") << " lost" << std::endl;
+        errors_ << Priority::notice << "rivo-monitor: the " << what_ << " " << shown_name()
+                << " is written again; " << lost_ << (lost_ == 1 ? " record was" : " records were")
+                << " lost" << std::endl;
         lost_ = 0;
     }
 }

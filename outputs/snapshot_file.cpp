@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/priority_lines.hpp"
+
 namespace rivo::outputs {
 
 namespace {
@@ -97,14 +99,14 @@ bool SnapshotFile::write(std::string_view bytes) {
         replace(bytes);
     } catch (const std::runtime_error& failure) {
         if (failed_++ == 0) {
-            errors_ << "rivo-monitor: " << failure.what()
+            errors_ << Priority::err << "rivo-monitor: " << failure.what()
                     << " (the monitor goes on; snapshots are tried again with each report)\n";
         }
         return false;
     }
     if (failed_ > 0) {
-        errors_ << "rivo-monitor: snapshot " << path_ << " written again; " << failed_
-                << (failed_ == 1 ? " snapshot was" : " snapshots were") << " missed\n";
+        errors_ << Priority::notice << "rivo-monitor: snapshot " << path_ << " written again; "
+                << failed_ << (failed_ == 1 ? " snapshot was" : " snapshots were") << " missed\n";
         failed_ = 0;
     }
     return true;

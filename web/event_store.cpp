@@ -1,12 +1,16 @@
 #include "web/event_store.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include "analysis/event_detector.hpp"
 #include "base/json_writer.hpp"
+#include "base/number_text.hpp"
 #include "base/text_escape.hpp"
 #include "base/utc_time.hpp"
 #include "outputs/events_file.hpp"
+#include "web/page_frame.hpp"
 
 namespace rivo::web {
 
@@ -70,44 +74,97 @@ std::string events_json(const std::vector<analysis::Event>& events, const std::s
     return json.take();
 }
 
-std::string events_page(const std::vector<analysis::Event>& events, const std::string& title,
-                        const std::string& links_html, bool with_receiver) {
+namespace {
+
+// The lock band's colours (web/pages/history.js), by the state's word.
+const char* lock_colour(std::string_view word) {
+    if (word == "LOCKED") return "#2ca02c";
+    if (word == "RECOVER") return "#f0c419";
+    if (word == "HOLD") return "#d62728";
+    if (word == "PWR UP") return "#7f7f7f";
+    return "#bdbdbd";
+}
+
+// A figure as the pages show one: a number by the pages' rules (counts and the EFC whole),
+// anything else as it is.
+std::string figure_text(const analysis::Event::Figure& f) {
+    if (!f.is_number) return f.text;
+    char* end = nullptr;
+    const double value = std::strtod(f.text.c_str(), &end);
+    if (end == f.text.c_str() || *end != '\0') return f.text;
+    const bool whole = f.name.rfind("efc", 0) == 0 || f.name == "tracked" || f.name == "least";
+    return whole ? whole_reading_text(value) : reading_text(value);
+}
+
+// What a row's colour says: red for trouble, green for the lock regained alone (green means
+// locked, everywhere), the rest in the text's own colour.
+const char* row_class(const analysis::Event& e) {
+    if (e.priority <= 4) return "trouble";
+    if (e.name == "lock_regained") return "locked";
+    return "other";
+}
+
+}  // namespace
+
+std::string events_page(const std::vector<analysis::Event>& events, const EventsPage& how) {
     std::string page =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>rivo - " +
-        html_escape(title) +
-        " events</title>\n<meta name=\"viewport\" content=\"width=device-width\">\n"
-        "<style>body{font-family:sans-serif;margin:1em}table{border-collapse:collapse}"
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+        html_escape(how.title) +
+        "</title>\n<meta name=\"viewport\" content=\"width=device-width\">\n"
+        "<style>body{font-family:sans-serif;margin:1em 2em;color:#222}nav a{margin-right:1em}"
+        "table{border-collapse:collapse;max-width:100%}"
         "td,th{padding:0.2em 0.6em;text-align:left;vertical-align:top;border-bottom:1px solid "
-        "#ccc}.p4{color:#a00}.p5{color:#060}small{color:#555}</style>\n</head>\n<body>\n<h1>" +
-        html_escape(title) + " events</h1>\n<p>" + links_html + "</p>\n";
+        "#ccc}td.time,td.event{white-space:nowrap}td.figures{overflow-wrap:anywhere}"
+        ".trouble{color:#a00}.locked{color:#060}small{color:#555}"
+        ".box{display:inline-block;width:0.9em;height:0.9em;margin-right:0.4em;"
+        "vertical-align:-0.1em;border:1px solid #888}</style>\n</head>\n<body>\n" +
+        how.nav_html + "<h1>" + html_escape(how.heading) + "</h1>\n<p>Newest first; times UTC. <a href=\"/events.json\">/events.json</a> holds the "
+        "same events with every digit of their figures.</p>\n";
     if (events.empty()) {
         page += "<p>No events yet.</p>\n";
     } else {
-        page += std::string("<table>\n<tr><th>Time (UTC)</th>") +
-                (with_receiver ? "<th>Receiver</th>" : "") +
+        page += std::string("<table>\n<tr><th>Time</th>") +
+                (how.with_receiver ? "<th>Receiver</th>" : "") +
                 "<th>Event</th><th>Message</th><th>Figures</th></tr>\n";
         for (const auto& e : events) {
-            std::string figures;
-            for (const auto& f : e.figures)
-                figures +=
-                    (figures.empty() ? "" : ", ") + html_escape(f.name) + " " + html_escape(f.text);
-            page += "<tr class=\"p" + std::to_string(e.priority) + "\"><td>" +
-                    html_escape(utc_iso8601(e.host_utc_s)) + "</td>" +
-                    (with_receiver ? "<td>" + html_escape(e.receiver) + "</td>" : "") + "<td>" +
-                    html_escape(e.name) + "</td><td>" + html_escape(e.message) + "</td><td><small>" +
-                    figures + "</small></td></tr>\n";
+            std::string figures, state;
+            for (const auto& f : e.figures) {
+                figures += (figures.empty() ? "" : ", ") + html_escape(f.name) + " " +
+                           html_escape(figure_text(f));
+                if (f.name == "lock_state") state = f.text;
+            }
+            const std::string box =
+                state.empty() ? std::string()
+                              : "<span class=\"box\" style=\"background:" +
+                                    std::string(lock_colour(state)) + "\" title=\"" +
+                                    html_escape(state) + "\"></span>";
+            page += "<tr class=\"" + std::string(row_class(e)) + "\"><td class=\"time\">" +
+                    html_escape(utc_reading_text(e.host_utc_s)) + "</td>" +
+                    (how.with_receiver ? "<td>" + html_escape(e.receiver) + "</td>" : "") +
+                    "<td class=\"event\">" + box +
+                    html_escape(e.name) + "</td><td>" + html_escape(e.message) +
+                    "</td><td class=\"figures\"><small>" + figures + "</small></td></tr>\n";
         }
         page += "</table>\n";
+        page +=
+            "<p><small>Red: trouble (lock lost, receiver silent, port gone, a threshold "
+            "crossed). Green: lock regained, and only that. The box: the lock state after the "
+            "event, in the colours of /history's lock band: <span class=\"box\" "
+            "style=\"background:#2ca02c\"></span>locked <span class=\"box\" "
+            "style=\"background:#f0c419\"></span>recover <span class=\"box\" "
+            "style=\"background:#d62728\"></span>hold <span class=\"box\" "
+            "style=\"background:#7f7f7f\"></span>power-up <span class=\"box\" "
+            "style=\"background:#bdbdbd\"></span>waiting.</small></p>\n";
     }
     page += "</body>\n</html>\n";
     return page;
 }
 
 std::string events_page(const std::vector<analysis::Event>& events, const std::string& receiver) {
-    return events_page(events, receiver,
-                       "<a href=\"/\">Status</a> &middot; <a href=\"/history\">History</a> "
-                       "&middot; <a href=\"/events.json\">JSON</a>",
-                       false);
+    return events_page(events,
+                       {page_title("events", receiver),
+                        "Events" + (receiver.empty() ? std::string() : " of " + receiver),
+                        page_links(), false});
 }
 
 std::string events_metrics(const std::map<std::string, long long>& made) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/event.hpp"
@@ -46,10 +47,15 @@ class EventStore : public analysis::EventListener {
 std::string events_json(const std::vector<analysis::Event>& events, const std::string& receiver);
 // /events: the list as a page, newest first, with the figures.
 std::string events_page(const std::vector<analysis::Event>& events, const std::string& receiver);
-// The same for any title, with links_html (HTML) under it and, with_receiver, each event's
-// receiver (a fleet's events).
-std::string events_page(const std::vector<analysis::Event>& events, const std::string& title,
-                        const std::string& links_html, bool with_receiver);
+// The same for any page that lists events: its title and heading, the links above it (HTML)
+// and, with_receiver, each event's receiver (a fleet's events).
+struct EventsPage {
+    std::string title;
+    std::string heading;
+    std::string nav_html;
+    bool with_receiver = false;
+};
+std::string events_page(const std::vector<analysis::Event>& events, const EventsPage& how);
 // rivo_events_total{event="..."} for every event the detector makes, 0 for those not made.
 std::string events_metrics(const std::map<std::string, long long>& made);
 

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <vector>
 
+#include "base/priority_lines.hpp"
+
 namespace rivo::web {
 
 namespace {
@@ -55,7 +57,8 @@ void HistoryLoader::start() {
         auto past = read_log(path_, length_, store_.span_s(), now_utc_s_, stop_, unreadable_,
                              first_, aside, &headerless, row_);
         if (headerless) {
-            errors_ << ("rivo-monitor: the data log " + path_ +
+            errors_ << Priority::warning
+                    << ("rivo-monitor: the data log " + path_ +
                         " has no header row (cut by a copy-truncate?); its past is read under "
                         "the columns written now\n")
                     << std::flush;

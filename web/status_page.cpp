@@ -3,6 +3,7 @@
 #include "base/text_escape.hpp"
 #include "screen/screen.hpp"
 #include "web/page_files.hpp"
+#include "web/page_frame.hpp"
 
 namespace rivo::web {
 
@@ -25,9 +26,7 @@ std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale,
     const std::string report = std::to_string(snapshot.reports);
     std::string page;
     page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    page += "<title>rivo - " +
-            (receiver.empty() ? std::string("receiver") : html_escape(receiver)) +
-            " status</title>\n";
+    page += "<title>" + html_escape(page_title("status", receiver)) + "</title>\n";
     page += "<meta name=\"viewport\" content=\"width=device-width\">\n";
     page += "<noscript><meta http-equiv=\"refresh\" content=\"" +
             std::to_string(kReloadWithoutScript_s) + "\"></noscript>\n";
@@ -43,11 +42,9 @@ std::string status_page(const WebSnapshot& snapshot, bool port_open, int scale,
             (port_open ? "true" : "false") + "\"";
     if (snapshot.reports > 0) page += " src=\"/screen.png?report=" + report + "\"";
     page += ">\n<dl id=\"values\">\n" + values_html(snapshot, port_open) + "</dl>\n</main>\n";
-    page +=
-        "<p id=\"more\"><a href=\"/history\">History</a> &middot; <a href=\"/stability\">"
-        "Stability</a> &middot; <a href=\"/events\">Events</a><noscript> &middot; the history and "
-        "stability charts need "
-        "JavaScript</noscript></p>\n";
+    // The links every page has, in the same order.
+    page += "<div id=\"more\">" + page_links() +
+            "<noscript><p>The history and stability charts need JavaScript.</p></noscript></div>\n";
     page += "<script>\n" + std::string(page_file("status.js")) + "</script>\n</body>\n</html>\n";
     return page;
 }

@@ -20,13 +20,14 @@
 #include "host/device_string.hpp"
 #include "platform/serial/port_holder.hpp"
 #include "platform/serial/termios_device.hpp"
+#include "platform/system/standard_error_queue.hpp"
 
 namespace rivo {
 
 namespace {
 
 void tell_user(const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", program_name().c_str(), text.c_str());
+    tell_standard_error(Priority::err, program_name() + ": " + text);
 }
 
 // Turns a failed first open into the failure the user sees; details go to standard error.

@@ -22,21 +22,28 @@ namespace rivo {
 
 namespace {
 
-// What a child must not inherit of the monitor's environment besides what the command sets:
-// the broker's password is the monitor's own.
-constexpr const char* kWithheld[] = {"RIVO_MQTT_PASSWORD"};
+// What a child must not inherit of the monitor's environment: the monitor's own settings (the
+// unit's RIVO_OPTIONS and RIVO_HTTP, the broker's password), which are no part of an event and
+// one of which is a secret, and the service manager's notify socket and watchdog, which are the
+// monitor's alone. The event's RIVO_ variables are set by the command; other RIVO_ variables are
+// the command's own settings (the examples' RIVO_MAIL_TO, RIVO_WEBHOOK_URL) and pass.
+bool withheld(const std::string& name) {
+    return name == "RIVO_OPTIONS" || name == "RIVO_HTTP" || name == "RIVO_MQTT_PASSWORD" ||
+           name == "NOTIFY_SOCKET" || name == "WATCHDOG_USEC" || name == "WATCHDOG_PID";
+}
 
 std::string name_of(const std::string& entry) {
     return entry.substr(0, entry.find('='));
 }
 
 std::vector<std::string> child_environment(const std::vector<std::string>& set) {
-    std::set<std::string> replaced(std::begin(kWithheld), std::end(kWithheld));
+    std::set<std::string> replaced;
     for (const std::string& entry : set) replaced.insert(name_of(entry));
     std::vector<std::string> env;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
         const std::string entry(*e);
-        if (replaced.count(name_of(entry)) == 0) env.push_back(entry);
+        const std::string name = name_of(entry);
+        if (!withheld(name) && replaced.count(name) == 0) env.push_back(entry);
     }
     env.insert(env.end(), set.begin(), set.end());
     return env;
@@ -63,16 +70,37 @@ int open_pidfd(pid_t pid) {
 #endif
 }
 
-// Passes on the whole lines gathered; keeps a partial last line for more.
-void pass_lines(std::string& pending, const SpawnedCommands::Say& say, const std::string& label,
-                bool flush) {
-    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-        say(6, label + ": " + pending.substr(0, end));
-        pending.erase(0, end + 1);
+// What a command printed: passed on line by line up to kOutputLimit bytes, then only counted.
+struct Output {
+    std::string pending;  // a partial last line, kept for more
+    std::size_t passed = 0;
+    unsigned long long dropped = 0;
+};
+
+void pass_line(Output& out, std::string line, bool ended, const SpawnedCommands::Say& say,
+               const std::string& label) {
+    const std::size_t room = CommandRunner::kOutputLimit - out.passed;
+    const std::size_t size = line.size() + (ended ? 1 : 0);  // with its line end
+    if (size > room) {
+        out.dropped += size - room;
+        if (room == 0) return;
+        line.resize(room);
     }
+    out.passed += std::min(size, room);
+    say(6, label + ": " + line);
+}
+
+// Passes on the whole lines gathered; keeps a partial last line for more.
+void pass_lines(Output& out, const SpawnedCommands::Say& say, const std::string& label,
+                bool flush) {
+    std::string& pending = out.pending;
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+        pass_line(out, pending.substr(start, end - start), true, say, label);
+    pending.erase(0, start);
     // A program that prints without line ends still shows, in pieces.
     if (!pending.empty() && (flush || pending.size() > 4096)) {
-        say(6, label + ": " + pending);
+        pass_line(out, std::move(pending), false, say, label);
         pending.clear();
     }
 }
@@ -200,7 +228,7 @@ void SpawnedCommands::run_one(const Command& command) {
     }
     const int pidfd = open_pidfd(pid);
     const double deadline_s = now_s() + time_limit_s_;
-    std::string pending;
+    Output output;
     bool output_open = true, exited = false, killed = false;
     int status = 0;
     char buffer[4096];
@@ -217,8 +245,8 @@ void SpawnedCommands::run_one(const Command& command) {
         if (output_open && (fds[0].revents & (POLLIN | POLLHUP)) != 0) {
             const ssize_t n = ::read(out[0], buffer, sizeof buffer);
             if (n > 0) {
-                pending.append(buffer, static_cast<std::size_t>(n));
-                pass_lines(pending, say_, command.label, false);
+                output.pending.append(buffer, static_cast<std::size_t>(n));
+                pass_lines(output, say_, command.label, false);
             } else if (n == 0 || errno != EINTR) {
                 output_open = false;
             }
@@ -239,8 +267,13 @@ void SpawnedCommands::run_one(const Command& command) {
     // open, so only what is there already.
     ::fcntl(out[0], F_SETFL, O_NONBLOCK);
     for (ssize_t n; output_open && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        pending.append(buffer, static_cast<std::size_t>(n));
-    pass_lines(pending, say_, command.label, true);
+        output.pending.append(buffer, static_cast<std::size_t>(n));
+    pass_lines(output, say_, command.label, true);
+    if (output.dropped > 0) {
+        say_(4, command.label + ": " + std::to_string(output.dropped) +
+                    " more bytes of its output dropped (the first " +
+                    std::to_string(kOutputLimit / 1024) + " KB are passed on)");
+    }
     ::close(out[0]);
     if (pidfd >= 0) ::close(pidfd);
     if (killed) {

@@ -20,9 +20,10 @@
 
 #include "base/command_line.hpp"
 #include "base/failure.hpp"
+#include "host/trace.hpp"
+#include "platform/system/standard_error_queue.hpp"
 #include "platform/window/screen_pixels.hpp"
 #include "screen/screen.hpp"
-#include "host/trace.hpp"
 
 namespace rivo {
 
@@ -183,9 +184,10 @@ void SdlConsole::open_graphics() {
                                 SDL_HINT_OVERRIDE);
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "%s: no window system answered (is DISPLAY set?): %s\n",
-                     program_name().c_str(), SDL_GetError());
-        if (!no_display_hint_.empty()) std::fprintf(stderr, "%s\n", no_display_hint_.c_str());
+        tell_standard_error(
+            Priority::err,
+            program_name() + ": no window system answered (is DISPLAY set?): " + SDL_GetError());
+        if (!no_display_hint_.empty()) tell_standard_error(Priority::err, no_display_hint_);
         fail(message::kNoDisplay);
     }
     sdl_started_ = true;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/priority_lines.hpp"
 #include "fleet/event_reading.hpp"
 #include "fleet/fleet_documents.hpp"
 #include "notify/mqtt_login.hpp"
@@ -40,9 +41,8 @@ FleetService::FleetService(const FleetOptions& options, Services services, std::
       state_(options.topic_root, router_, options.forget_after_s),
       event_store_(kEventSpan_s) {
     if (options.once) return;  // --once tells nobody and keeps nothing
-    const bool priorities = services_.journal_priorities;
-    const notify::LineSink say = [&errors, priorities](int priority, const std::string& line) {
-        errors << notify::priority_line(priority, line, priorities) << std::flush;
+    const notify::LineSink say = [&errors](int priority, const std::string& line) {
+        errors << static_cast<Priority>(priority) << line << std::endl;
     };
     journal_ = std::make_unique<notify::JournalLines>(say, "rivo-fleet");
     router_.add_immediate(*journal_);
@@ -145,7 +145,8 @@ void FleetService::take_messages(double now_s) {
 }
 
 void FleetService::write_notes() {
-    for (const std::string& note : client_->take_notes()) errors_ << "rivo-fleet: " << note << '\n';
+    for (const notify::MqttClient::Note& note : client_->take_notes())
+        errors_ << note.priority << "rivo-fleet: " << note.text << '\n';
     errors_.flush();
 }
 
@@ -210,7 +211,7 @@ int FleetService::once(std::ostream& out, double connect_limit_s) {
         }
         if (steady() - start_s > connect_limit_s) {
             write_notes();
-            errors_ << "rivo-fleet: no answer from the broker at "
+            errors_ << Priority::err << "rivo-fleet: no answer from the broker at "
                     << notify::host_port_text(
                            options_.mqtt.host,
                            options_.mqtt.port_or_default(!options_.mqtt_cafile.empty()))
@@ -236,7 +237,7 @@ int FleetService::once(std::ostream& out, double connect_limit_s) {
     out << (options_.json ? fleet::fleet_json(rows, now_s) : fleet::fleet_text(rows, now_s));
     out.flush();
     if (rows.empty()) {
-        errors_ << "rivo-fleet: no receiver publishes under " << options_.topic_root
+        errors_ << Priority::warning << "rivo-fleet: no receiver publishes under " << options_.topic_root
                 << "/ on the broker\n";
         return 1;
     }

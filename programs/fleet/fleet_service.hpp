@@ -30,7 +30,6 @@ class FleetService {
   public:
     struct Services {
         CommandRunner* commands = nullptr;  // needed with --on-event
-        bool journal_priorities = false;
         std::function<double()> utc_now;     // the host clock, seconds since 1970
         std::function<double()> steady_now;  // a monotonic clock, for the hold-back
     };

@@ -1,7 +1,5 @@
 // rivo-fleet: every receiver a broker tells of, on one page and through one notifier; see
 // --help and rivo-fleet(1).
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -10,13 +8,17 @@
 #include <iostream>
 #include <memory>
 
+#include "base/priority_lines.hpp"
 #include "programs/fleet/fleet_options.hpp"
 #include "programs/fleet/fleet_service.hpp"
 #include "platform/headless/journal_stream.hpp"
 #include "platform/system/spawned_commands.hpp"
-#include "notify/journal_lines.hpp"
+#include "platform/system/standard_error_queue.hpp"
 
 namespace {
+
+// What standard error may take to write the last lines at the end.
+constexpr double kStandardErrorGrace_s = 0.25;
 
 std::atomic<bool> stop_asked{false};
 
@@ -38,15 +40,27 @@ double steady_now() {
 
 int main(int argc, char** argv) {
     rivo::set_program_name("rivo-fleet");
+    // Every line goes through one queue that never makes the fleet wait, each with its
+    // priority for the journal, as the monitor's do.
+    rivo::StandardErrorQueue standard_error(2, rivo::standard_error_is_journal());
+    rivo::StandardErrorQueue::install(&standard_error);
+    rivo::PriorityLineStream errors([&standard_error](rivo::Priority priority, const std::string& line) {
+        standard_error.say(priority, line);
+    });
+    const auto leave = [&](int status) {
+        errors.flush();
+        standard_error.finish(kStandardErrorGrace_s);
+        return status;
+    };
     const rivo::FleetCommandLine command_line =
         rivo::parse_fleet_options({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (!command_line.run) {
         if (command_line.exit_status == 0) {
             std::fputs(command_line.output.c_str(), stdout);
         } else {
-            std::cerr << rivo::usage_error_text("rivo-fleet", command_line.error);
+            errors << rivo::usage_error_text("rivo-fleet", command_line.error);
         }
-        return command_line.exit_status;
+        return leave(command_line.exit_status);
     }
     const rivo::FleetOptions& options = command_line.options;
     std::signal(SIGINT, ask_stop);
@@ -58,33 +72,35 @@ int main(int argc, char** argv) {
     rivo::FleetService::Services services;
     services.utc_now = utc_now;
     services.steady_now = steady_now;
-    services.journal_priorities = rivo::standard_error_is_journal();
     std::unique_ptr<rivo::SpawnedCommands> commands;
     if (!options.on_event.empty()) {
         std::string why;
         if (!rivo::is_executable_file(options.on_event, why)) {
-            std::cerr << "rivo-fleet: --on-event " << why << '\n';
-            return 2;
+            errors << rivo::Priority::err << "rivo-fleet: --on-event " << why << '\n';
+            return leave(2);
         }
-        const bool priorities = services.journal_priorities;
         commands = std::make_unique<rivo::SpawnedCommands>(
-            [priorities](int priority, const std::string& line) {
-                const std::string text = rivo::notify::priority_line(priority, line, priorities);
-                [[maybe_unused]] const auto n = ::write(2, text.data(), text.size());
+            [&standard_error](int priority, const std::string& line) {
+                standard_error.say(static_cast<rivo::Priority>(priority), line);
             });
         services.commands = commands.get();
     }
+    int status = 0;
     try {
-        rivo::FleetService fleet(options, services, std::cerr);
-        if (options.once) return fleet.once(std::cout, 10);
-        std::cerr << "rivo-fleet: reading " << options.topic_root << "/+/... from the broker at "
-                  << rivo::notify::host_port_text(
-                         options.mqtt.host, options.mqtt.port_or_default(!options.mqtt_cafile.empty()))
-                  << '\n';
-        fleet.run([] { return stop_asked.load(); });
+        rivo::FleetService fleet(options, services, errors);
+        if (options.once) {
+            status = fleet.once(std::cout, 10);
+        } else {
+            errors << "rivo-fleet: reading " << options.topic_root << "/+/... from the broker at "
+                   << rivo::notify::host_port_text(
+                          options.mqtt.host,
+                          options.mqtt.port_or_default(!options.mqtt_cafile.empty()))
+                   << '\n';
+            fleet.run([] { return stop_asked.load(); });
+        }
     } catch (const std::exception& error) {
-        std::cerr << "rivo-fleet: " << error.what() << '\n';
-        return 2;
+        errors << rivo::Priority::err << "rivo-fleet: " << error.what() << '\n';
+        status = 2;
     }
-    return 0;
+    return leave(status);
 }

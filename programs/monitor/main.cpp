@@ -1,42 +1,64 @@
 // rivo-monitor: the status monitor on the real host services. Without options it reads
 // RIVO.SET in the current folder and writes nothing; see --help and rivo-monitor(1).
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <optional>
 
-#include "programs/monitor/options.hpp"
-#include "programs/monitor/outputs.hpp"
 #include "base/command_line.hpp"
+#include "base/priority_lines.hpp"
 #include "context/monitor.hpp"
 #include "core/monitor_program.hpp"
 #include "host/device_string.hpp"
 #include "platform/headless/headless_console.hpp"
 #include "platform/headless/journal_stream.hpp"
-#include "platform/window/sdl_console.hpp"
+#include "platform/serial/termios_serial_line.hpp"
+#include "platform/system/notify_socket.hpp"
 #include "platform/system/spawned_commands.hpp"
+#include "platform/system/standard_error_queue.hpp"
 #include "platform/system/startup_stop_signals.hpp"
 #include "platform/system/stop_signals.hpp"
 #include "platform/system/system_clock.hpp"
 #include "platform/system/system_files.hpp"
-#include "platform/serial/termios_serial_line.hpp"
+#include "platform/window/sdl_console.hpp"
+#include "programs/monitor/options.hpp"
+#include "programs/monitor/outputs.hpp"
 #include "screen/screen.hpp"
+
+namespace {
+
+// What the program gives standard error at its end to write what it still holds: an end by
+// SIGTERM stays well within a second however standard error is read.
+constexpr double kStandardErrorGrace_s = 0.25;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     rivo::set_program_name("rivo-monitor");
+    // Every line of the program's own goes through one queue that never makes it wait, each
+    // with its priority for the journal.
+    rivo::StandardErrorQueue standard_error(2, rivo::standard_error_is_journal());
+    rivo::StandardErrorQueue::install(&standard_error);
+    rivo::PriorityLineStream errors(
+        [&standard_error](rivo::Priority priority, const std::string& line) {
+            standard_error.say(priority, line);
+        });
+    const auto leave = [&](int status) {
+        errors.flush();
+        standard_error.finish(kStandardErrorGrace_s);
+        return status;
+    };
     const rivo::MonitorCommandLine command_line =
         rivo::parse_monitor_options({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (!command_line.run) {
         if (command_line.exit_status == 0) {
             std::fputs(command_line.output.c_str(), stdout);
         } else {
-            std::cerr << rivo::usage_error_text("rivo-monitor", command_line.error);
+            errors << rivo::Priority::err
+                   << rivo::usage_error_text("rivo-monitor", command_line.error);
         }
-        return command_line.exit_status;
+        return leave(command_line.exit_status);
     }
     const rivo::MonitorOptions& options = command_line.options;
 
@@ -57,22 +79,28 @@ int main(int argc, char** argv) {
     // not at the first lock lost.
     std::unique_ptr<rivo::SpawnedCommands> commands;
     rivo::EventServices event_services;
-    event_services.journal_priorities = rivo::standard_error_is_journal();
     if (!options.on_event.empty()) {
         std::string why;
         if (!rivo::is_executable_file(options.on_event, why)) {
-            std::cerr << "rivo-monitor: --on-event " << why << '\n';
-            return 1;
+            errors << rivo::Priority::err << "rivo-monitor: --on-event " << why << '\n';
+            return leave(1);
         }
-        const bool priorities = event_services.journal_priorities;
         commands = std::make_unique<rivo::SpawnedCommands>(
-            [priorities](int priority, const std::string& line) {
-                const std::string text = rivo::notify::priority_line(priority, line, priorities);
-                // One write for the whole line, so it never mixes with the monitor's own.
-                [[maybe_unused]] const auto n = ::write(2, text.data(), text.size());
+            [&standard_error](int priority, const std::string& line) {
+                standard_error.say(static_cast<rivo::Priority>(priority), line);
             });
         event_services.commands = commands.get();
     }
+    // Under a service manager that asked for them (Type=notify), the monitor says when it is
+    // ready, how the receiver is, that its loop moves on, and that it stops.
+    std::unique_ptr<rivo::NotifySocket> service_manager;
+    try {
+        service_manager = rivo::NotifySocket::from_environment();
+    } catch (const std::exception& error) {
+        errors << rivo::Priority::err << "rivo-monitor: " << error.what() << '\n';
+        return leave(1);
+    }
+    event_services.service_manager = service_manager.get();
     std::optional<rivo::MonitorOutputs> outputs;
     try {
         {
@@ -84,15 +112,15 @@ int main(int argc, char** argv) {
             if (!options.log_path.empty() || !options.record_path.empty() ||
                 !options.events_path.empty())
                 stop_signals.emplace();
-            outputs.emplace(options, serial, clock, std::cerr, &rivo::StartupStopSignals::requested,
+            outputs.emplace(options, serial, clock, errors, &rivo::StartupStopSignals::requested,
                             event_services);
         }
-        if (rivo::StartupStopSignals::requested()) return 0;
+        if (rivo::StartupStopSignals::requested()) return leave(0);
     } catch (const rivo::outputs::StoppedWhileOpening&) {
-        return 0;
+        return leave(0);
     } catch (const std::exception& error) {
-        std::cerr << "rivo-monitor: " << error.what() << '\n';
-        return 1;
+        errors << rivo::Priority::err << "rivo-monitor: " << error.what() << '\n';
+        return leave(1);
     }
 
     rivo::Screen screen;
@@ -104,24 +132,26 @@ int main(int argc, char** argv) {
                     files,
                     options.settings_path,
                     rivo::settings_given(options)};
-    host.line_opened = [&options, &outputs](const rivo::State& s) {
+    host.line_opened = [&options, &outputs, &errors](const rivo::State& s) {
         const rivo::SerialDevice device = rivo::parse_device_string(rivo::serial_device_string(s));
         if (options.headless) {
-            std::cerr << "rivo-monitor: "
-                      << rivo::headless_start_line(options, device.path, device.speed_bps,
-                                                   s.update_interval)
-                      << '\n';
+            errors << rivo::Priority::info << "rivo-monitor: "
+                   << rivo::headless_start_line(options, device.path, device.speed_bps,
+                                                s.update_interval)
+                   << '\n';
         }
         outputs->line_opened(device.path, s.update_interval);
     };
     rivo::Monitor monitor(host);
     outputs->register_in(monitor);
-    const int status = rivo::run_monitor(monitor, std::cerr);
+    const int status = rivo::run_monitor(monitor, errors);
     outputs->stopping(rivo::StopSignals::requested() ? "SIGINT or SIGTERM"
                       : options.headless             ? "stopped"
                                                      : "ESC or the window closed");
     // A client may hold one of the view's threads for up to a timeout; the program does not
     // wait for it: it ends at once, without the destructors the thread could still be using.
-    if (!outputs->stop_within(0.5)) std::_Exit(status);
+    const bool stopped = outputs->stop_within(0.5);
+    leave(status);
+    if (!stopped) std::_Exit(status);
     return status;
 }

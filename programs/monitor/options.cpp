@@ -15,6 +15,23 @@ namespace rivo {
 
 namespace {
 
+// The refusal of a value that is not UTF-8, its bytes past ASCII shown as \xHH so the message
+// itself is fit for a terminal and the journal.
+std::string not_utf8(const std::string& value, const char* option) {
+    std::string shown;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            shown += c;
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+        shown += hex;
+    }
+    return invalid_argument(shown, option) + ": not valid UTF-8";
+}
+
 // The update interval's limit: a quarter of it is the poll timer's period, at most one day.
 constexpr double kLongestInterval_s = 4 * 86400.0;
 
@@ -137,6 +154,9 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
                  value.find_first_of("/+#\"") != std::string::npos)
                  return invalid_argument(value, "--name") +
                         ": give 1 to 64 printable characters without spaces, /, +, # or quotes";
+             // Topics, JSON and the journal carry it as UTF-8: bytes that are not are refused
+             // now, not found out by the broker.
+             if (!is_utf8(value)) return not_utf8(value, "--name");
              o.name = value;
              return "";
          }},
@@ -203,6 +223,7 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
          }},
         {"--mqtt-topic", "PREFIX", "with --mqtt, the topics' prefix; rivo/NAME when left out",
          [&o](const std::string& value) -> std::string {
+             if (!is_utf8(value)) return not_utf8(value, "--mqtt-topic");
              if (!notify::is_topic_prefix(value))
                  return invalid_argument(value, "--mqtt-topic") +
                         ": give topic levels such as rivo/lab, without +, #, empty levels, a "

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "base/priority_lines.hpp"
 #include "display/panel_position.hpp"
 #include "notify/mqtt_login.hpp"
 #include "outputs/reopen_signal.hpp"
@@ -102,8 +103,9 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
             web_config_reload_ = std::make_unique<WebConfigReload>(*server_);
         }
         server_->start(*options.http);
-        errors << "rivo-monitor: HTTP view at " << (server_->serves_tls() ? "https" : "http")
-               << "://" << http::url_authority(options.http->host, server_->port()) << "/\n";
+        errors << Priority::info << "rivo-monitor: HTTP view at "
+               << (server_->serves_tls() ? "https" : "http") << "://"
+               << http::url_authority(options.http->host, server_->port()) << "/\n";
         if (history_loader_) {
             history_loader_->start();
         } else {
@@ -118,6 +120,10 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
         }
         snapshots_ = std::make_unique<web::SnapshotOutput>(store_.get(), snapshot_file_.get(),
                                                            std::move(blanked));
+    }
+    if (services.service_manager != nullptr) {
+        service_status_ = std::make_unique<notify::ServiceStatus>(
+            *services.service_manager, clock, [&real] { return real.connected(); });
     }
     if (options.mqtt) {
         mqtt_ = std::make_unique<notify::MqttPublisher>(
@@ -157,9 +163,8 @@ void MonitorOutputs::make_events(std::ostream& errors,
     // Before this run appends to it: the lock as the last run left it.
     if (!options_.log_path.empty() && options_.log_path != "-")
         events_->recall_log(options_.log_path);
-    const bool priorities = services.journal_priorities;
-    const notify::LineSink say = [&errors, priorities](int priority, const std::string& line) {
-        errors << notify::priority_line(priority, line, priorities) << std::flush;
+    const notify::LineSink say = [&errors](int priority, const std::string& line) {
+        errors << static_cast<Priority>(priority) << line << std::endl;
     };
     if (options_.headless) {
         journal_ = std::make_unique<notify::JournalLines>(say);
@@ -202,6 +207,7 @@ void MonitorOutputs::line_opened(const std::string& port_device, double update_i
 }
 
 void MonitorOutputs::stopping(const std::string& why) {
+    if (service_status_) service_status_->stopping(why);
     // A monitor that never started (a fatal settings mistake, a port that would not open)
     // tells no stop: its message says what happened.
     if (events_ && started_) events_->detector().stopping(events_->now_utc_s(), why);
@@ -221,6 +227,11 @@ void MonitorOutputs::register_in(Monitor& monitor) {
         monitor.loop_watchers.push_back(events_.get());
     }
     if (mqtt_) monitor.outputs.push_back(mqtt_.get());
+    if (service_status_) {
+        monitor.outputs.push_back(service_status_.get());
+        monitor.loop_watchers.push_back(service_status_.get());
+        if (service_status_->keeps_watchdog()) monitor.heartbeat = service_status_.get();
+    }
     if (web_config_reload_) monitor.loop_watchers.push_back(web_config_reload_.get());
 }
 

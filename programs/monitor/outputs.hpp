@@ -3,21 +3,23 @@
 #include <iosfwd>
 #include <memory>
 
-#include "programs/monitor/options.hpp"
 #include "context/loop_watcher.hpp"
 #include "context/monitor.hpp"
 #include "host/command_runner.hpp"
+#include "host/service_manager.hpp"
 #include "http/http_server.hpp"
 #include "notify/journal_lines.hpp"
 #include "notify/monitor_events.hpp"
 #include "notify/mqtt_publisher.hpp"
 #include "notify/notify_command.hpp"
+#include "notify/service_status.hpp"
 #include "outputs/csv_log.hpp"
 #include "outputs/events_file.hpp"
 #include "outputs/line_writer.hpp"
 #include "outputs/recording_serial_line.hpp"
 #include "outputs/reopen_signal.hpp"
 #include "outputs/snapshot_file.hpp"
+#include "programs/monitor/options.hpp"
 #include "web/event_store.hpp"
 #include "web/history_loader.hpp"
 #include "web/history_output.hpp"
@@ -33,11 +35,12 @@ namespace rivo {
 // opened or an address that cannot be bound ends the program before the port is touched.
 // Nothing exists unless its option asked for it: with no options no file is opened, no socket
 // made, no line wrapped, and SIGHUP and SIGPIPE keep their defaults.
-// The host services the events' ways out need: what runs the --on-event command, and whether
-// standard error is the journal's stream (its lines then start with their priority).
+// The host services the ways out need: what runs the --on-event command, and the service
+// manager the monitor runs under, when the environment names one (it is then told when the
+// monitor is ready, its lock state, that it is alive and that it stops).
 struct EventServices {
     CommandRunner* commands = nullptr;  // needed with --on-event
-    bool journal_priorities = false;
+    ServiceManager* service_manager = nullptr;
 };
 
 class MonitorOutputs {
@@ -57,7 +60,7 @@ class MonitorOutputs {
     void register_in(Monitor& monitor);
     // Once start-up has opened the port: the receiver's name, and the started event.
     void line_opened(const std::string& port_device, double update_interval_s);
-    // The stopping event, with what stopped the monitor.
+    // The stopping event, with what stopped the monitor; the service manager is told first.
     void stopping(const std::string& why);
     notify::MonitorEvents* events() { return events_.get(); }
 
@@ -118,6 +121,7 @@ class MonitorOutputs {
     };
     std::unique_ptr<WebConfigReload> web_config_reload_;
     std::unique_ptr<notify::MqttPublisher> mqtt_;
+    std::unique_ptr<notify::ServiceStatus> service_status_;
 };
 
 }  // namespace rivo

@@ -41,7 +41,8 @@ std::string required_columns() {
 
 }  // namespace
 
-std::string read_file(const std::string& path, const std::function<void(std::string_view)>& feed) {
+std::string read_file(const std::string& path, const std::function<void(std::string_view)>& feed,
+                      const char* what) {
     std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
     const bool standard_input = path == "-";
     const std::string shown = standard_input ? "standard input" : path;
@@ -50,7 +51,7 @@ std::string read_file(const std::string& path, const std::function<void(std::str
     if (!standard_input && ::stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) return shown + ": cannot be read: it is a folder";
         if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-            return shown + ": cannot be read: it is a device, not a data log";
+            return shown + ": cannot be read: it is a device, not " + what;
     }
     errno = 0;
     GzFile file(standard_input ? gzdopen(dup(STDIN_FILENO), "rb") : gzopen(path.c_str(), "rbe"));

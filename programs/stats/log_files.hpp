@@ -11,8 +11,10 @@ namespace rivo::stats {
 
 // Hands each chunk of the file's bytes to feed, plain or gzip-compressed alike ("-" is
 // standard input). Returns one line naming the file when it cannot be read or is cut short
-// (empty when it read to its end).
-std::string read_file(const std::string& path, const std::function<void(std::string_view)>& feed);
+// (empty when it read to its end). `what` is what the file should be ("a data log", "a
+// counter file"), for the message when it is a device.
+std::string read_file(const std::string& path, const std::function<void(std::string_view)>& feed,
+                      const char* what = "a data log");
 
 // Reads each data log in turn into the reader, plain or gzip-compressed alike ("-" is standard
 // input). Returns one line naming the first file that cannot be read, is cut short or is not a

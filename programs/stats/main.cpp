@@ -11,6 +11,7 @@
 #include "analysis/log_reader.hpp"
 #include "analysis/report_history.hpp"
 #include "analysis/stability.hpp"
+#include "programs/stats/csv_folder.hpp"
 #include "programs/stats/log_files.hpp"
 #include "programs/stats/phase_plot.hpp"
 #include "programs/stats/plot_traces.hpp"
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
         if (!logs.empty()) counter.mark_with(history);
         counter.keep_between(options.from_utc_s, options.to_utc_s);
         if (const std::string failure = stats::read_file(
-                options.counter_file, [&](std::string_view bytes) { counter.feed(bytes); });
+                options.counter_file, [&](std::string_view bytes) { counter.feed(bytes); },
+                "a counter file");
             !failure.empty()) {
             say(failure);
             return 1;
@@ -154,27 +156,42 @@ int main(int argc, char** argv) {
     std::string out;
     switch (options.format) {
         case stats::Format::table:
-            out = stats::stability_tables(document);
+            out = stats::stability_tables(document, options.wide);
             break;
         case stats::Format::json:
             out = analysis::stability_json(document);
             break;
         case stats::Format::csv:
-            out = stats::deviation_csv(document);
+            if (!options.csv_dir.empty()) {
+                if (const std::string failure = stats::write_csv_folder(document, options.csv_dir);
+                    !failure.empty()) {
+                    say(failure);
+                    return 1;
+                }
+                break;
+            }
+            const stats::CsvTable& table = *stats::find_csv_table(options.csv_table);
+            if (table.of_lock && !stats::has_lock_history(document)) {
+                say("--csv " + std::string(table.name) +
+                    ": a counter's data alone has no lock history; give the receiver's log "
+                    "with --with-log");
+                return 1;
+            }
+            out = table.write(document);
             break;
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (const auto& first = reader.first_unreadable()) {
-        say(std::to_string(reader.unreadable_rows()) + " row" +
-            (reader.unreadable_rows() == 1 ? "" : "s") +
-            " could not be read and were skipped; the first: " + first->file + " line " +
+        const bool one = reader.unreadable_rows() == 1;
+        say(std::to_string(reader.unreadable_rows()) + (one ? " row" : " rows") +
+            " could not be read and " + (one ? "was" : "were") + " skipped; the first: " + first->file + " line " +
             std::to_string(first->line) + ": " + first->why);
     }
     if (counter_data && document.first_unreadable) {
         const auto& first = *document.first_unreadable;
-        say(std::to_string(counter.unreadable()) + " line" +
-            (counter.unreadable() == 1 ? "" : "s") +
-            " could not be read and were taken as missing readings; the first: " + first.file +
+        const bool one = counter.unreadable() == 1;
+        say(std::to_string(counter.unreadable()) + (one ? " line" : " lines") +
+            " could not be read and " + (one ? "was taken as a missing reading" : "were taken as missing readings") + "; the first: " + first.file +
             " line " + std::to_string(first.line) + ": " + first.why);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

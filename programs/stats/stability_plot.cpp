@@ -13,7 +13,7 @@ namespace rivo::stats {
 namespace {
 
 constexpr int kWidth = 960, kHeight = 640;
-constexpr double kLeft = 96, kRight = 190, kTop = 64, kBottom = 86;
+constexpr double kLeft = 96, kRight = 190, kTop = 64, kBottom = 104;
 const Rgb kInk = rgb_of(0x222222), kGrid = rgb_of(0xdddddd), kFaint = rgb_of(0x666666);
 
 struct Series {
@@ -30,22 +30,6 @@ const Series kSeries[] = {
     {"HDEV", &analysis::DeviationRow::hdev, rgb_of(0x1e9e4a), 0.006},
     {"TOTDEV", &analysis::DeviationRow::totdev, rgb_of(0x555555), 0.018},
 };
-
-const char* noise_short(analysis::Noise noise) {
-    switch (noise) {
-        case analysis::Noise::white_pm:
-            return "WPM";
-        case analysis::Noise::flicker_pm:
-            return "FPM";
-        case analysis::Noise::white_fm:
-            return "WFM";
-        case analysis::Noise::flicker_fm:
-            return "FFM";
-        case analysis::Noise::random_walk_fm:
-            return "RWFM";
-    }
-    return "?";
-}
 
 // "1", "20", "5000", "1e-11", "2e-10": a tick of k times a power of ten.
 std::string tick_label(int k, int exponent) {
@@ -102,7 +86,13 @@ void draw_grid(PlotCanvas& canvas, const LogAxes& axes) {
     }
     canvas.stroke_colour(kInk);
     canvas.stroke_rectangle(kLeft, kTop, axes.plot_w(), axes.plot_h());
-    canvas.text(kLeft + axes.plot_w() / 2, kHeight - 20, "tau (s)", Anchor::centre, 14, kInk);
+    canvas.text(kLeft + axes.plot_w() / 2, kTop + axes.plot_h() + 64, "tau (s)", Anchor::centre, 14,
+                kInk);
+    // The key to the noise marks along the plot's bottom, under it.
+    canvas.text(kLeft, kHeight - 10,
+                std::string("noise at each tau: ") + analysis::kNoiseCodes +
+                    "; ?: assumed, too few points to tell",
+                Anchor::left, 11, kFaint);
     canvas.text(28, kTop + axes.plot_h() / 2, "deviation (fractional frequency)", Anchor::centre,
                 14, kInk, true);
 }
@@ -119,7 +109,7 @@ void draw_legend(PlotCanvas& canvas) {
     }
     y += 8;
     for (const char* line : {"bars: 68 % intervals", "along the bottom: the", "noise at each tau",
-                             "(? assumed, too few", "points to tell)"}) {
+                             "(its key below)"}) {
         canvas.text(x, y, line, Anchor::left, 11, kFaint);
         y += 15;
     }
@@ -207,7 +197,7 @@ std::string draw_stability_plot(const analysis::StabilityDocument& doc, const st
     for (const analysis::DeviationRow& row : doc.deviations) {
         if (!positive(row.tau_s)) continue;
         canvas.text(axes.x(std::log10(row.tau_s)), kTop + axes.plot_h() + 40,
-                    std::string(noise_short(row.noise)) + (row.noise_identified ? "" : "?"),
+                    std::string(analysis::noise_code(row.noise)) + (row.noise_identified ? "" : "?"),
                     Anchor::centre, 10, kFaint);
     }
     return canvas.finish();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "programs/stats/stats_text.hpp"
 #include "base/command_line.hpp"
 #include "base/text.hpp"
 #include "base/utc_time.hpp"
@@ -58,9 +59,31 @@ std::vector<CommandLineOption> stats_options(StatsOptions& o, bool& json, bool& 
              json = true;
              return std::string();
          }},
-        {"--csv", "", "print the deviation table as CSV instead of the tables",
-         [&csv](const std::string&) {
+        {"--csv", "TABLE",
+         "print one table as CSV instead of the tables: one header line, then its rows; TABLE "
+         "is deviations, runs, holdovers, states or lock",
+         [&o, &csv](const std::string& value) -> std::string {
+             if (!find_csv_table(value))
+                 return "--csv needs the table to print: one of " + csv_table_names() +
+                        ", not \"" + value + "\"";
+             o.csv_table = value;
              csv = true;
+             return "";
+         }},
+        {"--csv-dir", "DIR",
+         "write every table as CSV into DIR (made if missing), one file each: DIR/deviations.csv, "
+         "DIR/runs.csv, ...; nothing on standard output",
+         [&o, &csv](const std::string& value) -> std::string {
+             if (value.empty()) return "--csv-dir needs a folder name";
+             o.csv_dir = value;
+             csv = true;
+             return "";
+         }},
+        {"--wide", "",
+         "the tables with every figure of a tau on one line, 95 % intervals beside the 68 % "
+         "ones (some 400 columns); by default they fit 100 columns",
+         [&o](const std::string&) {
+             o.wide = true;
              return std::string();
          }},
         {"--taus", "M,M,...",
@@ -178,7 +201,10 @@ CommandLineSyntax stats_syntax(StatsOptions& o, bool& json, bool& csv, int& coun
 }
 
 std::string check_together(const StatsOptions& options, bool json, bool csv, int counter_files) {
-    if (json && csv) return "--json and --csv cannot be given together";
+    if (json && csv) return "--json and --csv (or --csv-dir) cannot be given together";
+    if (!options.csv_table.empty() && !options.csv_dir.empty())
+        return "--csv prints one table and --csv-dir writes them all: give one of them";
+    if (options.wide && (json || csv)) return "--wide is for the tables, not --json or --csv";
     if (options.from_utc_s && options.to_utc_s && *options.from_utc_s > *options.to_utc_s)
         return "--from is later than --to";
     if (counter_files > 1) return "--phase and --frequency name one counter file together";

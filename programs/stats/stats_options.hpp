@@ -15,6 +15,9 @@ enum class Format { table, json, csv };
 struct StatsOptions {
     std::vector<std::string> logs;  // in the order given
     Format format = Format::table;
+    bool wide = false;      // the tables with every figure of a tau on one line
+    std::string csv_table;  // with Format::csv: the one table printed (csv_tables() names them)
+    std::string csv_dir;    // with Format::csv and no table: each table into DIR/NAME.csv
     std::vector<std::size_t> multiples;          // of tau0; empty: 1, 2, 4, 8, ...
     std::optional<std::size_t> run;              // counting from 1; none: the longest
     std::optional<double> from_utc_s, to_utc_s;  // host times, inclusive

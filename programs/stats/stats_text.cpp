@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 #include "base/utc_time.hpp"
 
@@ -73,7 +74,9 @@ std::string time_or_dash(double utc_s) {
     return std::isfinite(utc_s) ? utc_iso8601(utc_s) : "-";
 }
 
-void runs_table(std::string& out, const analysis::StabilityDocument& doc) {
+// The wide form: one line for each tau with every figure on it, as wide as it needs.
+
+void wide_runs_table(std::string& out, const analysis::StabilityDocument& doc) {
     const bool counter = counter_data(doc);
     out += counter ? "Runs: consecutive readings without a missing one"
                    : "Runs: complete, locked reports at one update interval, without a gap";
@@ -102,18 +105,20 @@ void runs_table(std::string& out, const analysis::StabilityDocument& doc) {
     }
 }
 
-void deviation_rows_table(std::string& out, const std::vector<analysis::DeviationRow>& rows) {
+void wide_deviation_rows_table(std::string& out, const std::vector<analysis::DeviationRow>& rows) {
     // Each deviation has its own number of terms: n - 2m for ADEV, n - 3m + 1 for MDEV and
     // TDEV, n - 3m for HDEV, n - 2 for TOTDEV (n phase samples in the run).
-    print(out, "  %10s %7s  %-40s  %-40s  %-40s  %-40s  %-40s  %s\n", "tau_s", "m",
-          "ADEV [low, high] terms", "MDEV [low, high] terms", "TDEV_s [low, high] terms",
-          "HDEV [low, high] terms", "TOTDEV [low, high] terms", "noise");
+    // Each cell: the value, its 68 % interval, its 95 % interval, its terms.
+    print(out, "  %10s %7s  %-62s  %-62s  %-62s  %-62s  %-62s  %s\n", "tau_s", "m",
+          "ADEV [68 % low, high] [95 % low, high] terms", "MDEV [68 %, 95 %] terms",
+          "TDEV_s [68 %, 95 %] terms", "HDEV [68 %, 95 %] terms", "TOTDEV [68 %, 95 %] terms",
+          "noise");
     const auto cell = [](const analysis::DeviationValue& v) {
-        return number(v.value) + " [" + number(v.low) + ", " + number(v.high) + "] " +
-               std::to_string(v.terms);
+        return number(v.value) + " [" + number(v.low) + ", " + number(v.high) + "] [" +
+               number(v.low95) + ", " + number(v.high95) + "] " + std::to_string(v.terms);
     };
     for (const analysis::DeviationRow& row : rows) {
-        print(out, "  %10s %7zu  %-40s  %-40s  %-40s  %-40s  %-40s  %s%s\n",
+        print(out, "  %10s %7zu  %-62s  %-62s  %-62s  %-62s  %-62s  %s%s\n",
               number(row.tau_s, "%g").c_str(), row.m, cell(row.adev).c_str(),
               cell(row.mdev).c_str(), cell(row.tdev).c_str(), cell(row.hdev).c_str(),
               cell(row.totdev).c_str(), analysis::noise_name(row.noise),
@@ -127,9 +132,9 @@ void deviation_rows_table(std::string& out, const std::vector<analysis::Deviatio
     }
 }
 
-void deviations_table(std::string& out, const analysis::StabilityDocument& doc) {
+void wide_deviations_table(std::string& out, const analysis::StabilityDocument& doc) {
     if (doc.run) {
-        print(out, "Deviations of run %zu (tau0 = %s s), with 68 %% intervals\n", *doc.run,
+        print(out, "Deviations of run %zu (tau0 = %s s), with 68 %% and 95 %% intervals\n", *doc.run,
               number(doc.tau0_s, "%g").c_str());
     } else {
         out += "Deviations\n";
@@ -138,7 +143,7 @@ void deviations_table(std::string& out, const analysis::StabilityDocument& doc) 
     if (doc.deviations.empty()) {
         print(out, "  none: %s\n", doc.note.c_str());
     } else {
-        deviation_rows_table(out, doc.deviations);
+        wide_deviation_rows_table(out, doc.deviations);
     }
     if (!doc.multiples_too_long.empty()) {
         std::string list;
@@ -156,12 +161,12 @@ void deviations_table(std::string& out, const analysis::StabilityDocument& doc) 
         if (stretch.deviations.empty()) {
             out += "  none: the run is too short for any tau\n";
         } else {
-            deviation_rows_table(out, stretch.deviations);
+            wide_deviation_rows_table(out, stretch.deviations);
         }
     }
 }
 
-void holdover_table(std::string& out, const analysis::StabilityDocument& doc) {
+void wide_holdover_table(std::string& out, const analysis::StabilityDocument& doc) {
     out +=
         "Holdover episodes: after the first lock, complete reports not locked (and a holdover "
         "the reports begin in)\n";
@@ -198,9 +203,204 @@ void lock_table(std::string& out, const analysis::StabilityDocument& doc) {
           lock.losses, lock.losses == 1 ? "" : "es", duration(lock.longest_lock_s).c_str());
 }
 
+// The narrow form, the default: every line within kNarrowColumns, so that a terminal of 100
+// columns shows the tables unwrapped; the figures a tau has are stacked in tables of their own.
+
+// "2026-12-31 03:41:06": the pages' time form, its " UTC" said once in each table's head.
+std::string short_time(double utc_s) {
+    if (!std::isfinite(utc_s)) return "-";
+    return utc_iso8601(utc_s).substr(0, 19).replace(10, 1, " ");
+}
+
+// Words set in lines of at most kNarrowColumns, the first begun with `indent`, the rest two
+// further in.
+void wrapped(std::string& out, const std::string& text, const std::string& indent = "") {
+    std::string lead = indent, line;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && lead.size() + line.size() + 1 + word.size() > kNarrowColumns) {
+            out += lead + line + '\n';
+            line.clear();
+            lead = indent + "  ";
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+        at = end + 1;
+    }
+    out += lead + line + '\n';
+}
+
+// "WFM", "RWFM?": the noise as the plot marks it; "?" where it was assumed.
+std::string noise_code(const analysis::DeviationRow& row) {
+    return std::string(analysis::noise_code(row.noise)) + (row.noise_identified ? "" : "?");
+}
+
+void runs_table(std::string& out, const analysis::StabilityDocument& doc) {
+    const bool counter = counter_data(doc);
+    const bool stretches = !doc.run_stretches.empty();
+    wrapped(out, std::string(counter ? "Runs: consecutive readings without a missing one"
+                                     : "Runs: complete, locked reports at one update interval, "
+                                       "without a gap") +
+                     (stretches ? ", in one of the receiver's stretches" : "") +
+                     "; times UTC");
+    if (doc.runs.empty()) {
+        out += "  none\n";
+        return;
+    }
+    print(out, "  %-4s %-19s  %-19s  %8s  %8s  %-16s  %s", "run", "start", "end",
+          counter ? "readings" : "reports", "interval", "span", stretches ? "receiver" : "");
+    end_line(out);
+    for (std::size_t i = 0; i < doc.runs.size(); ++i) {
+        const analysis::Run& run = doc.runs[i];
+        const bool used = doc.run && *doc.run == i + 1;
+        const char* stretch =
+            i < doc.run_stretches.size() ? analysis::stretch_name(doc.run_stretches[i]) : "";
+        const std::string interval =
+            std::isfinite(run.update_interval_s) ? number(run.update_interval_s, "%g") + " s" : "-";
+        print(out, "  %-4s %-19s  %-19s  %8lld  %8s  %-16s  %s",
+              ((used ? "*" : " ") + std::to_string(i + 1)).c_str(),
+              short_time(run.start_utc_s).c_str(), short_time(run.end_utc_s).c_str(), run.reports,
+              interval.c_str(), duration(run.end_utc_s - run.start_utc_s).c_str(),
+              *stretch ? stretch : (stretches ? "not known" : ""));
+        end_line(out);
+    }
+}
+
+struct NamedDeviation {
+    const char* name;
+    analysis::DeviationValue analysis::DeviationRow::*value;
+};
+constexpr NamedDeviation kDeviations[] = {{"ADEV", &analysis::DeviationRow::adev},
+                                          {"MDEV", &analysis::DeviationRow::mdev},
+                                          {"TDEV_s", &analysis::DeviationRow::tdev},
+                                          {"HDEV", &analysis::DeviationRow::hdev},
+                                          {"TOTDEV", &analysis::DeviationRow::totdev}};
+
+void deviation_rows_table(std::string& out, const std::vector<analysis::DeviationRow>& rows) {
+    print(out, "  %10s %7s", "tau_s", "m");
+    for (const NamedDeviation& d : kDeviations) print(out, "  %-10s", d.name);
+    out += "  noise\n";
+    for (const analysis::DeviationRow& row : rows) {
+        print(out, "  %10s %7zu", number(row.tau_s, "%g").c_str(), row.m);
+        for (const NamedDeviation& d : kDeviations)
+            print(out, "  %-10s", number((row.*d.value).value).c_str());
+        out += "  " + noise_code(row) + '\n';
+    }
+    wrapped(out,
+            std::string("noise, the one each interval assumes: ") + analysis::kNoiseCodes +
+                "; ?: not identified at that tau, taken from the tau before (or white FM)",
+            "  ");
+    // Each deviation has its own number of terms: n - 2m for ADEV, n - 3m + 1 for MDEV and
+    // TDEV, n - 3m for HDEV, n - 2 for TOTDEV (n phase samples in the run).
+    for (const NamedDeviation& d : kDeviations) {
+        print(out, "  %s: 68 %% interval, terms and equivalent degrees of freedom\n", d.name);
+        print(out, "  %10s %7s  %-10s  %-10s  %10s  %10s\n", "tau_s", "m", "low", "high", "terms",
+              "edf");
+        for (const analysis::DeviationRow& row : rows) {
+            const analysis::DeviationValue& v = row.*d.value;
+            print(out, "  %10s %7zu  %-10s  %-10s  %10lld  %10s\n", number(row.tau_s, "%g").c_str(),
+                  row.m, number(v.low).c_str(), number(v.high).c_str(), v.terms,
+                  number(v.dof, "%.4g").c_str());
+        }
+    }
+    out += "  Time interval error over tau\n";
+    print(out, "  %10s %7s  %12s  %12s\n", "tau_s", "m", "MTIE_s", "TIE_rms_s");
+    for (const analysis::DeviationRow& row : rows) {
+        print(out, "  %10s %7zu  %12s  %12s\n", number(row.tau_s, "%g").c_str(), row.m,
+              number(row.mtie_s).c_str(), number(row.tie_rms_s).c_str());
+    }
+}
+
+void deviations_table(std::string& out, const analysis::StabilityDocument& doc) {
+    if (doc.run) {
+        print(out, "Deviations of run %zu (tau0 = %s s), with 68 %% intervals (--wide: 95 %% too)\n",
+              *doc.run, number(doc.tau0_s, "%g").c_str());
+    } else {
+        out += "Deviations\n";
+    }
+    wrapped(out, "of " + doc.measures, "  ");
+    if (doc.deviations.empty()) {
+        wrapped(out, "none: " + doc.note, "  ");
+    } else {
+        deviation_rows_table(out, doc.deviations);
+    }
+    if (!doc.multiples_too_long.empty()) {
+        std::string list;
+        for (const std::size_t m : doc.multiples_too_long) {
+            if (!list.empty()) list += ", ";
+            list += std::to_string(m);
+        }
+        wrapped(out, "left out, too long for the run: m = " + list, "  ");
+    }
+    for (const analysis::StretchDeviations& stretch : doc.stretches) {
+        out += '\n';
+        wrapped(out,
+                std::string("Deviations while the receiver was ") +
+                    (stretch.stretch == analysis::Stretch::locked ? "locked" : "in holdover") +
+                    ": its longest such run, " + std::to_string(stretch.run) +
+                    (doc.run == stretch.run ? ", the table above" : ""));
+        if (doc.run == stretch.run) continue;
+        if (stretch.deviations.empty()) {
+            out += "  none: the run is too short for any tau\n";
+        } else {
+            deviation_rows_table(out, stretch.deviations);
+        }
+    }
+}
+
+void holdover_table(std::string& out, const analysis::StabilityDocument& doc) {
+    wrapped(out,
+            "Holdover episodes: after the first lock, complete reports not locked (and a "
+            "holdover the reports begin in); times UTC");
+    if (doc.holdovers.empty()) {
+        out += "  none\n";
+        return;
+    }
+    print(out, "  %-3s %-22s  %-19s  %-22s  %s\n", "#", "start", "end", "duration", "states");
+    for (std::size_t i = 0; i < doc.holdovers.size(); ++i) {
+        const analysis::Holdover& h = doc.holdovers[i];
+        std::string line;
+        print(line, "  %-3zu %-22s  %-19s  %-22s  ", i + 1,
+              ((h.began_before ? "<= " : "") + short_time(h.start_utc_s)).c_str(),
+              h.open ? "(open)" : short_time(h.end_utc_s).c_str(),
+              (duration(h.duration_s()) + (h.open ? " so far" : "")).c_str());
+        // A long road of states goes on under itself, a state at a time.
+        const std::string column(line.size(), ' ');
+        std::string text = states(h);
+        while (line.size() + text.size() > kNarrowColumns) {
+            const std::size_t room = kNarrowColumns - line.size();
+            const std::size_t cut = text.rfind(" > ", room > 2 ? room - 2 : 0);
+            if (cut == std::string::npos || cut == 0) break;
+            out += line + text.substr(0, cut + 2) + '\n';
+            text.erase(0, cut + 3);
+            line = column;
+        }
+        out += line + text + '\n';
+    }
+    print(out, "  %-3s %12s  %12s  %14s  %14s  %s", "#", "EFC entry", "EFC exit",
+          "1PPS after, ns", "max |1PPS|, ns", "in");
+    end_line(out);
+    for (std::size_t i = 0; i < doc.holdovers.size(); ++i) {
+        const analysis::Holdover& h = doc.holdovers[i];
+        print(out, "  %-3zu %12s  %12s  %14s  %14s  %s", i + 1,
+              number(h.efc_entry, "%.9g").c_str(), number(h.efc_exit, "%.9g").c_str(),
+              h.open ? "-" : number(h.pps_after_ns, "%g").c_str(),
+              h.open ? "-" : number(h.pps_max_after_ns, "%g").c_str(),
+              h.open ? "" : duration(h.after_window_s).c_str());
+        end_line(out);
+    }
+    wrapped(out,
+            "(max |1PPS|: the largest offset in the 30 minutes after relock, in as much of them "
+            "as the reports cover; \"<=\": under way at the first report, begun before it)",
+            "  ");
+}
+
 }  // namespace
 
-std::string stability_tables(const analysis::StabilityDocument& doc) {
+std::string stability_tables(const analysis::StabilityDocument& doc, bool wide) {
     std::string out;
     if (counter_data(doc)) {
         long long readings = 0;
@@ -216,51 +416,173 @@ std::string stability_tables(const analysis::StabilityDocument& doc) {
         print(out, "%lld reports read, %lld of them incomplete (left out of every figure)\n\n",
               doc.reports, doc.incomplete_reports);
     }
-    runs_table(out, doc);
+    if (wide) {
+        wide_runs_table(out, doc);
+    } else {
+        runs_table(out, doc);
+    }
     out += '\n';
-    deviations_table(out, doc);
-    if (counter_data(doc) && doc.run_stretches.empty()) return out;  // no log: nothing of lock
+    if (wide) {
+        wide_deviations_table(out, doc);
+    } else {
+        deviations_table(out, doc);
+    }
+    if (!has_lock_history(doc)) return out;  // a counter's data alone: nothing of lock
     out += '\n';
-    holdover_table(out, doc);
+    if (wide) {
+        wide_holdover_table(out, doc);
+    } else {
+        holdover_table(out, doc);
+    }
     out += '\n';
     lock_table(out, doc);
     return out;
 }
 
-std::string deviation_csv(const analysis::StabilityDocument& doc) {
-    std::string out = std::string("# deviations of ") + doc.measures;
-    if (doc.run) print(out, "; run %zu, tau0 %s s", *doc.run, number(doc.tau0_s, "%g").c_str());
-    out += '\n';
+bool has_lock_history(const analysis::StabilityDocument& doc) {
+    return !counter_data(doc) || !doc.run_stretches.empty();
+}
+
+namespace {
+
+const auto csv_number = [](double v) { return number(v, "%.10g"); };
+
+// A field that holds a comma, a quote or a line end, quoted as RFC 4180 has it.
+std::string csv_text(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string csv_time(double utc_s) {
+    return std::isfinite(utc_s) ? utc_iso8601(utc_s) : "";
+}
+
+std::string deviations_csv(const analysis::StabilityDocument& doc) {
     // The columns of before keep their places (the third, once named n, is ADEV's terms);
     // what came later follows the noise. With a counter's data and the receiver's log the
-    // longest locked and holdover runs' rows follow the run's, told apart by the last two.
-    out +=
+    // longest locked and holdover runs' rows follow the run's, told apart by run and stretch.
+    std::string out =
         "tau_s,m,adev_terms,adev,adev_lo,adev_hi,mdev,mdev_lo,mdev_hi,tdev_s,tdev_lo,tdev_hi,hdev,"
         "hdev_lo,hdev_hi,noise,noise_identified,mdev_terms,hdev_terms,totdev,totdev_lo,totdev_hi,"
-        "totdev_terms,mtie_s,tie_rms_s,run,stretch\n";
-    const auto value = [](double v) { return number(v, "%.10g"); };
+        "totdev_terms,mtie_s,tie_rms_s,run,stretch,adev_lo95,adev_hi95,mdev_lo95,mdev_hi95,"
+        "tdev_lo95,tdev_hi95,hdev_lo95,hdev_hi95,totdev_lo95,totdev_hi95,adev_edf,mdev_edf,"
+        "hdev_edf,totdev_edf\n";
     const auto rows = [&](const std::vector<analysis::DeviationRow>& table, std::size_t run) {
         const char* stretch = run - 1 < doc.run_stretches.size()
                                   ? analysis::stretch_name(doc.run_stretches[run - 1])
                                   : "";
         for (const analysis::DeviationRow& row : table) {
-            out += value(row.tau_s) + ',' + std::to_string(row.m) + ',' +
+            out += csv_number(row.tau_s) + ',' + std::to_string(row.m) + ',' +
                    std::to_string(row.adev.terms);
             for (const analysis::DeviationValue* v : {&row.adev, &row.mdev, &row.tdev, &row.hdev})
-                out += ',' + value(v->value) + ',' + value(v->low) + ',' + value(v->high);
+                out += ',' + csv_number(v->value) + ',' + csv_number(v->low) + ',' +
+                       csv_number(v->high);
             out += std::string(",") + analysis::noise_name(row.noise) + ',' +
                    (row.noise_identified ? "identified" : "assumed");
             out += ',' + std::to_string(row.mdev.terms) + ',' + std::to_string(row.hdev.terms);
-            out += ',' + value(row.totdev.value) + ',' + value(row.totdev.low) + ',' +
-                   value(row.totdev.high) + ',' + std::to_string(row.totdev.terms);
-            out += ',' + value(row.mtie_s) + ',' + value(row.tie_rms_s);
-            out += ',' + std::to_string(run) + ',' + stretch + '\n';
+            out += ',' + csv_number(row.totdev.value) + ',' + csv_number(row.totdev.low) + ',' +
+                   csv_number(row.totdev.high) + ',' + std::to_string(row.totdev.terms);
+            out += ',' + csv_number(row.mtie_s) + ',' + csv_number(row.tie_rms_s);
+            out += ',' + std::to_string(run) + ',' + stretch;
+            for (const analysis::DeviationValue* v :
+                 {&row.adev, &row.mdev, &row.tdev, &row.hdev, &row.totdev})
+                out += ',' + csv_number(v->low95) + ',' + csv_number(v->high95);
+            for (const analysis::DeviationValue* v : {&row.adev, &row.mdev, &row.hdev, &row.totdev})
+                out += ',' + csv_number(v->dof);
+            out += '\n';
         }
     };
     if (doc.run) rows(doc.deviations, *doc.run);
     for (const analysis::StretchDeviations& stretch : doc.stretches)
         rows(stretch.deviations, stretch.run);
     return out;
+}
+
+std::string runs_csv(const analysis::StabilityDocument& doc) {
+    // As the JSON document names them: a counter's readings are "reports" there too.
+    std::string out = "run,start,end,reports,update_interval_s,span_s,chosen,stretch\n";
+    for (std::size_t i = 0; i < doc.runs.size(); ++i) {
+        const analysis::Run& run = doc.runs[i];
+        out += std::to_string(i + 1) + ',' + csv_time(run.start_utc_s) + ',' +
+               csv_time(run.end_utc_s) + ',' + std::to_string(run.reports) + ',' +
+               (std::isfinite(run.update_interval_s) ? csv_number(run.update_interval_s) : "") +
+               ',' + csv_number(run.end_utc_s - run.start_utc_s) + ',' +
+               (doc.run && *doc.run == i + 1 ? "1" : "0") + ',' +
+               (i < doc.run_stretches.size() ? analysis::stretch_name(doc.run_stretches[i]) : "") +
+               '\n';
+    }
+    return out;
+}
+
+std::string holdovers_csv(const analysis::StabilityDocument& doc) {
+    std::string out =
+        "start,end,duration_s,open,began_before,states,efc_entry,efc_exit,pps_after_ns,"
+        "pps_max_after_ns,after_window_s\n";
+    for (const analysis::Holdover& h : doc.holdovers) {
+        out += csv_time(h.start_utc_s) + ',' + csv_time(h.end_utc_s) + ',' +
+               csv_number(h.duration_s()) + ',' + (h.open ? "1" : "0") + ',' +
+               (h.began_before ? "1" : "0") + ',' + csv_text(states(h)) + ',' +
+               csv_number(h.efc_entry) + ',' + csv_number(h.efc_exit) + ',' +
+               (h.open ? "" : csv_number(h.pps_after_ns)) + ',' +
+               (h.open ? "" : csv_number(h.pps_max_after_ns)) + ',' +
+               (h.open ? "" : csv_number(h.after_window_s)) + '\n';
+    }
+    return out;
+}
+
+std::string states_csv(const analysis::StabilityDocument& doc) {
+    const analysis::LockSummary& lock = doc.lock;
+    const double total = lock.total_s();
+    std::string out = "state,seconds,share\n";
+    for (int code = analysis::kHighestLockCode; code >= 0; --code) {
+        const double s = lock.seconds_by_state[static_cast<std::size_t>(code)];
+        out += std::string(analysis::lock_key(code)) + ',' + csv_number(s) + ',' +
+               (total > 0 ? csv_number(s / total) : "") + '\n';
+    }
+    return out;
+}
+
+std::string lock_csv(const analysis::StabilityDocument& doc) {
+    const analysis::LockSummary& lock = doc.lock;
+    const double fraction = lock.locked_fraction();
+    return "locked_fraction,losses,longest_lock_s,total_s\n" +
+           (std::isfinite(fraction) ? csv_number(fraction) : "") + ',' +
+           std::to_string(lock.losses) + ',' + csv_number(lock.longest_lock_s) + ',' +
+           csv_number(lock.total_s()) + '\n';
+}
+
+}  // namespace
+
+const std::vector<CsvTable>& csv_tables() {
+    static const std::vector<CsvTable> tables = {
+        {"deviations", "the deviations at each tau, with their 68 % and 95 % intervals", false,
+         deviations_csv},
+        {"runs", "the runs the deviations can be of", false, runs_csv},
+        {"holdovers", "the holdover episodes", true, holdovers_csv},
+        {"states", "the time in each lock state", true, states_csv},
+        {"lock", "the lock summary: locked share, losses, longest lock", true, lock_csv},
+    };
+    return tables;
+}
+
+const CsvTable* find_csv_table(std::string_view name) {
+    for (const CsvTable& table : csv_tables())
+        if (table.name == name) return &table;
+    return nullptr;
+}
+
+std::string csv_table_names() {
+    std::string names;
+    for (const CsvTable& table : csv_tables()) {
+        if (!names.empty()) names += ", ";
+        names += table.name;
+    }
+    return names;
 }
 
 }  // namespace rivo::stats

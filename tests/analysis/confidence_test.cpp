@@ -34,6 +34,22 @@ TEST(ChiSquared, TheIntervalHoldsTheValue) {
     EXPECT_NEAR(i.low, 1e-9 * std::sqrt(10 / 14.0001), 1e-11);  // chi2(0.841, 10) = 14.0
 }
 
+// chi2(0.975, 10) = 20.483 and chi2(0.025, 10) = 3.247, from the chi-squared table (NIST/
+// SEMATECH e-Handbook of Statistical Methods, 1.3.6.7.4, critical values of the chi-square
+// distribution); the 95 % interval holds the 68 % one.
+TEST(ChiSquared, TheNinetyFivePerCentIntervalHoldsTheSixtyEight) {
+    const Interval narrow = confidence_68(1e-9, 10);
+    const Interval wide = confidence_95(1e-9, 10);
+    EXPECT_NEAR(wide.low, 1e-9 * std::sqrt(10 / 20.483), 1e-12);
+    EXPECT_NEAR(wide.high, 1e-9 * std::sqrt(10 / 3.247), 1e-12);
+    EXPECT_LT(wide.low, narrow.low);
+    EXPECT_GT(wide.high, narrow.high);
+    // Past the series' reach the quantiles come from the cube-root approximation.
+    const Interval many = confidence_95(1.0, 1e6);
+    EXPECT_NEAR(many.low, 1 - 1.959964 / std::sqrt(2e6), 1e-5);
+    EXPECT_NEAR(many.high, 1 + 1.959964 / std::sqrt(2e6), 1e-5);
+}
+
 // White FM at m = 1: the terms are first differences of independent frequencies, so the
 // covariances are R(0) = 2, R(+-1) = -1 and nothing further, and the degrees of freedom of
 // M terms are M R0^2 / (R0^2 + 2 (1 - 1/M) R1^2).

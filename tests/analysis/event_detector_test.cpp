@@ -80,6 +80,24 @@ TEST(EventDetector, AnIncompleteReportIsNeverAnEvent) {
     EXPECT_TRUE(got.events.empty());
 }
 
+// The message a person reads gives its numbers by the pages' rules: an EFC in full, never in
+// exponent form, a 1PPS offset to six digits, a length as the pages write one; the figures
+// keep every digit.
+TEST(EventDetector, TheMessagesNumbersReadAsThePagesDo) {
+    Collected got;
+    EventDetector detector({.receiver = "gps1"}, got);
+    long long n = 0;
+    detector.add_report(report(100, kLocked, 3, 12345), ++n);
+    detector.add_report(report(106, kHold, 4, 12345), ++n);
+    detector.add_report(report(112, kHold, 9, 100000), ++n);
+    detector.add_report(report(231, kLocked, 12.3456789012, 100000), ++n);
+    ASSERT_EQ(got.names(), (std::vector<std::string>{"lock_lost", "lock_regained"}));
+    EXPECT_EQ(got.events[1].message,
+              "gps1: lock regained after 2 min 05 s (HOLD), EFC 12345 -> 100000, 1PPS 12.3457 ns");
+    EXPECT_EQ(got.figure(1, "efc_exit"), "100000");
+    EXPECT_EQ(got.figure(1, "pps_offset_ns"), "12.3456789012");
+}
+
 // lock_regained carries the holdover episode rivo-stats reports for the same reports.
 TEST(EventDetector, LockRegainedCarriesTheEpisodeRivoStatsReports) {
     Collected got;

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "analysis/confidence.hpp"
 #include "analysis/deviations.hpp"
 #include "analysis/time_interval_error.hpp"
 #include "analysis/total_deviation.hpp"
@@ -72,6 +73,21 @@ TEST(TotalDeviation, AgreesWithTheReflectedSeriesWrittenOut) {
     }
     EXPECT_EQ(total_deviation(x, 2.0, x.size()).terms, 0);
     EXPECT_TRUE(std::isnan(total_deviation(std::vector<double>{1, 2}, 1.0, 1).value));
+}
+
+// At m = 1 the total variance is the Allan variance, term for term, so it has the Allan
+// variance's freedom: for white FM over N = 1000 phase samples a Monte Carlo of 20,000 runs
+// (tests/analysis/total_deviation_edf_monte_carlo.py 1000 20000, seed 1065) gives an edf of
+// 668.0, where b T / tau with b = 1.50 gives 1498.5 and an interval too narrow by a factor of
+// about 1.5. From m = 2 on the published b T / tau - c forms stand.
+TEST(TotalDeviation, AtOneTau0TakesTheAllanFreedom) {
+    constexpr std::size_t n = 1000;
+    const double allan_dof = equivalent_dof(Estimator::overlapping_allan, Noise::white_fm, n, 1);
+    const double at_one = total_deviation_dof(Noise::white_fm, n, 1, allan_dof);
+    EXPECT_EQ(at_one, allan_dof);
+    EXPECT_NEAR(at_one, 668.0, 668.0 * 0.03);
+    EXPECT_DOUBLE_EQ(total_deviation_dof(Noise::white_fm, n, 2, 0), 1.50 * 999 / 2);
+    EXPECT_DOUBLE_EQ(total_deviation_dof(Noise::flicker_fm, n, 4, 0), 1.17 * 999 / 4 - 0.22);
 }
 
 TEST(TimeIntervalError, AgreesWithEveryWindowSearched) {

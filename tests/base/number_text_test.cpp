@@ -34,5 +34,25 @@ TEST(NumberText, WithADigitCountWritesWhatPrintfsGeneralFormWrites) {
     EXPECT_EQ(number_text(static_cast<double>(0.1f), 9), "0.100000001");
 }
 
+// What the pages and the events' messages show: the page rules' six digits, and a whole
+// value such as an EFC in full, never as "1e+05".
+TEST(NumberText, ReadingTextsAreThePagesFigures) {
+    const struct {
+        double value;
+        const char* reading;
+        const char* whole;
+    } cases[] = {
+        {100000, "100000", "100000"},        {1234567, "1.23457e+06", "1234567"},
+        {-19742, "-19742", "-19742"},        {1199.9969999790192, "1200", "1200"},
+        {12.345678901, "12.3457", "12.3457"}, {1.2e-5, "1.2e-05", "1.2e-05"},
+        {0, "0", "0"},                        {1e15, "1e+15", "1e+15"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan", "nan"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reading_text(c.value), c.reading) << c.value;
+        EXPECT_EQ(whole_reading_text(c.value), c.whole) << c.value;
+    }
+}
+
 }  // namespace
 }  // namespace rivo

@@ -23,6 +23,8 @@ TEST(UtcTime, WritesAsTheLogDoesAndReadsItBack) {
         EXPECT_NEAR(*back, c.utc_s, 1e-3);
     }
     EXPECT_EQ(utc_iso8601(1e300), "1970-01-01T00:00:00.000Z");
+    // The form a person reads, the pages' own, seconds truncated as the log's milliseconds are.
+    EXPECT_EQ(utc_reading_text(1798688466.999), "2026-12-31 03:41:06 UTC");
 }
 
 TEST(UtcTime, ReadsTheTimesAPersonTypes) {

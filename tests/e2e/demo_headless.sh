@@ -19,7 +19,8 @@ env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" CMAKE_BUILD_PARALLEL_LE
     setsid "$root/scripts/demo" --build "$build" >"$out/demo.out" 2>"$out/demo.err" &
 demo_pid=$!
 stop_demo() { kill -TERM -- "-$demo_pid" 2>/dev/null || true; }
-trap 'stop_demo; cleanup' EXIT
+# The clean-up ends with the status the case ended with, which stop_demo must not replace.
+trap 'rc=$?; stop_demo; set +e; (exit "$rc"); cleanup' EXIT
 
 deadline=$((SECONDS + 20))
 until grep -q 'no display found' "$out/demo.out"; do
@@ -65,4 +66,36 @@ left=$(members)
 curl -fsS -m 2 "$url/" >/dev/null 2>&1 && fail "the page still answers after Ctrl-C"
 [ ! -e "$folder" ] || fail "the demo left its folder $folder"
 grep -q 'apt-get was called' "$out/demo.err" && fail "the demo called apt-get with every package installed"
-say "PASS: the page answered at $url/, Ctrl-C ended the demo, the monitor and the simulator"
+say "the page answered at $url/, Ctrl-C ended the demo, the monitor and the simulator"
+
+# The holdover scenario is joined a minute before its holdover, and --keep keeps the folder
+# under $XDG_STATE_HOME, named in the last line, with a session record rivo-sim replays.
+env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" XDG_STATE_HOME="$work/state" \
+    "$root/scripts/demo" --start-at soon --build "$build" >"$out/bad.out" 2>"$out/bad.err" &&
+    fail "the demo took --start-at soon"
+grep -q -- "--start-at needs seconds" "$out/bad.err" || fail "no word on --start-at soon: $(cat "$out/bad.err")"
+env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" XDG_STATE_HOME="$work/state" \
+    CMAKE_BUILD_PARALLEL_LEVEL=4 setsid "$root/scripts/demo" --scenario holdover --keep \
+    --build "$build" >"$out/keep.out" 2>"$out/keep.err" &
+demo_pid=$!
+started=$SECONDS
+deadline=$((SECONDS + 200))
+kept=""
+until [ -n "$kept" ] && grep -q ',"HOLD",' "$kept/rivo.csv" 2>/dev/null; do
+    kill -0 "$demo_pid" 2>/dev/null || { cat "$out/keep.out" "$out/keep.err"; fail "the demo ended early"; }
+    [ $SECONDS -lt $deadline ] || fail "no holdover in the kept log within 200 s"
+    kept=$(find "$work/state/rivo" -maxdepth 1 -name 'demo-*' -type d 2>/dev/null | head -n 1 || true)
+    sleep 1
+done
+say "the holdover came $((SECONDS - started)) s after the demo started"
+kill -INT -- "-$demo_pid"
+wait "$demo_pid" || fail "the kept demo ended with status $? after Ctrl-C"
+last=$(tail -n 1 "$out/keep.out")
+[ "$last" = "Kept $kept (RIVO.SET, the data log rivo.csv, the session record sim-record.txt)" ] ||
+    fail "the last line does not name the kept folder $kept: $last"
+[ -d "$kept" ] && [ -s "$kept/rivo.csv" ] || fail "the folder $kept was not kept"
+head -n 1 "$kept/sim-record.txt" | grep -q '^# rivo session record' ||
+    fail "sim-record.txt is no session record: $(head -n 1 "$kept/sim-record.txt")"
+"$RIVO_SIM" --replay "$kept/sim-record.txt" --duration 1 >"$out/replay.out" 2>"$out/replay.err" ||
+    fail "rivo-sim --replay refused the kept record: $(cat "$out/replay.err")"
+say "PASS: kept in $kept, its record replays"

@@ -5,6 +5,10 @@ browser driver only).
   history_check.py pages URL OUT_DIR        /history and /stability drawn in headless chromium
   history_check.py shots URL OUT_DIR        whole-page screenshots of /history (as opened, and
                                             ?range=1h) and /stability, to look at
+  history_check.py fits URL OUT_DIR         /, /history, /stability and /events in a window
+                                            1280 px wide: no page wider than the window, no
+                                            table reaching past it (one may scroll in a box of
+                                            its own); a screenshot of each at 1280x1600
   history_check.py spike URL                /history.json over 30 days keeps the one 5 us spike
   history_check.py wait-log URL TIMEOUT_S   until the data log's past has been read in
   history_check.py covers URL ISO_TIME N    the history held reaches back to that time, N
@@ -80,7 +84,7 @@ def wait_for(tools, expression, what, timeout_s=40):
     fail("%s within %s s" % (what, timeout_s))
 
 
-def open_browser(out_dir):
+def open_browser(out_dir, width=1400, height=1000):
     profile = tempfile.mkdtemp(prefix="rivo-chromium.")
     log = open(os.path.join(out_dir, "chromium-history.log"), "wb")
     tools = DevTools(profile, log)
@@ -88,7 +92,7 @@ def open_browser(out_dir):
     page = next(t for t in targets if t["type"] == "page")
     tools.session = tools.call("Target.attachToTarget", targetId=page["targetId"],
                                flatten=True)["sessionId"]
-    tools.call("Emulation.setDeviceMetricsOverride", width=1400, height=1000,
+    tools.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
                deviceScaleFactor=1, mobile=False)
     tools.call("Page.enable")
     return tools, profile, log
@@ -244,7 +248,7 @@ def pages(base, out_dir):
                 .map((tr) => [...tr.children].map((c) => c.textContent));
             return {deviations: rows('deviations'), states: rows('states')}; })()""")
         head, body = tables["deviations"][0], tables["deviations"][1:]
-        if (len(body) != points or "noise type" not in head or
+        if (len(body) != points or "noise" not in head or
                 any(n + "68 % interval" not in head for n in ("ADEV", "MDEV", "HDEV", "TOTDEV"))):
             fail("the deviations' table: %s" % tables["deviations"][:2])
         if [r[0] for r in tables["states"][1:]] != ["locked", "recover", "hold", "power-up",
@@ -293,6 +297,88 @@ def shots(base, out_dir):
         tools.close()
         log.close()
         shutil.rmtree(profile, ignore_errors=True)
+
+
+# What reaches past the window's right edge: the page itself when it is wider than the window
+# (the browser would give it a horizontal scrollbar), and each table, picture or chart whose
+# box does, where its box is the element itself or the nearest one around it that scrolls
+# sideways (a table may scroll inside a box of its own).
+OVERFLOW = """(() => {
+  const width = document.documentElement.clientWidth;
+  const found = [];
+  const page = document.documentElement.scrollWidth;
+  if (page > width) found.push('the page is ' + page + ' px wide');
+  const name = (e) => e.tagName.toLowerCase() + (e.id ? '#' + e.id : '') +
+      (e.parentElement && e.parentElement.id ? ' in #' + e.parentElement.id : '') +
+      (e.tagName === 'TABLE' ? ' (head: ' + (e.rows[0] ? e.rows[0].innerText : '')
+          .replace(/\\s+/g, ' ').slice(0, 60) + ')' : '');
+  for (const e of document.querySelectorAll('table, img, canvas, pre, p, h1, h2, nav')) {
+    let box = e;
+    for (let a = e.parentElement; a && a !== document.body; a = a.parentElement) {
+      const o = getComputedStyle(a).overflowX;
+      if (o === 'auto' || o === 'scroll' || o === 'hidden') { box = a; break; }
+    }
+    const right = Math.ceil(box.getBoundingClientRect().right);
+    if (right > width) found.push(name(e) + ' reaches ' + right + ' px');
+  }
+  return {width: width, found: found};
+})()"""
+
+# A table far wider than any window, put into the page shown, to see the check find it.
+TOO_WIDE = """(() => {
+  const t = document.createElement('table');
+  t.id = 'too-wide';
+  const row = t.insertRow();
+  for (let i = 0; i < 40; ++i) row.insertCell().textContent = 'a column of its own ' + i;
+  row.style.whiteSpace = 'nowrap';
+  document.body.appendChild(t);
+  return true;
+})()"""
+
+
+def fits(base, out_dir, width=1280, height=1600):
+    tools, profile, log = open_browser(out_dir, width, height)
+    wrong = []
+    try:
+        pages = (("status", "/", "document.getElementById('picture').complete"),
+                 ("history", "/history", "window.rivoHistory && window.rivoHistory.loads > 0"),
+                 ("stability", "/stability",
+                  "window.rivoStability && window.rivoStability.drawn > 1"),
+                 ("events", "/events", "document.readyState === 'complete'"))
+        for name, path, drawn in pages:
+            navigate(tools, base + path)
+            wait_for(tools, drawn, "%s drew nothing" % path)
+            time.sleep(0.5)
+            shot = tools.call("Page.captureScreenshot", format="png")
+            import base64
+            with open(os.path.join(out_dir, "fit-%s.png" % name), "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+            seen = tools.evaluate(OVERFLOW)
+            print("%s at %d px: %s" % (path, seen["width"], "; ".join(seen["found"]) or "fits"),
+                  flush=True)
+            wrong += ["%s: %s" % (path, f) for f in seen["found"]]
+            if path == "/history":
+                # The events' lines take the colours the key gives, from /events.json itself.
+                marks = tools.evaluate("""window.rivoHistory.events.map(
+                    (e) => [e.event, eventColour(e), LOCK_COLOURS[4]])""")
+                kinds = {name for name, _, _ in marks}
+                if "lock_regained" not in kinds:
+                    fail("/history has no lock_regained to mark: %s" % marks)
+                for name, colour, green in marks:
+                    if (name == "lock_regained") != (colour == green):
+                        wrong.append("/history: %s drawn %s" % (name, colour))
+                print("/history: the events' lines %s" % sorted(set(map(tuple, marks))), flush=True)
+        # The check itself finds a table that does not fit.
+        tools.evaluate(TOO_WIDE)
+        seen = tools.evaluate(OVERFLOW)
+        if not any("table#too-wide" in f for f in seen["found"]):
+            fail("a table 40 columns wide was not found past the window: %s" % seen)
+    finally:
+        tools.close()
+        log.close()
+        shutil.rmtree(profile, ignore_errors=True)
+    if wrong:
+        fail("wider than a window of %d px: %s" % (width, "; ".join(wrong)))
 
 
 def history(base, query=""):
@@ -384,6 +470,8 @@ def main():
     command, base = sys.argv[1], sys.argv[2].rstrip("/")
     if command == "pages":
         pages(base, sys.argv[3])
+    elif command == "fits":
+        fits(base, sys.argv[3])
     elif command == "shots":
         shots(base, sys.argv[3])
     elif command == "spike":

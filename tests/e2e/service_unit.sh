@@ -21,6 +21,8 @@ unit="$prefix/lib/systemd/system/rivo-monitor@.service"
 grep -q -- "^ExecStart=$prefix/bin/rivo-monitor --headless --settings /etc/rivo/%i.set --http \${RIVO_HTTP}" "$unit" ||
     fail "ExecStart does not name the installed program as the headless service: $(grep ExecStart= "$unit")"
 grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$unit" || fail "no ExecReload sending SIGHUP"
+grep -qx "Type=notify" "$unit" || fail "the unit is not Type=notify"
+grep -q "^WatchdogSec=[1-9]" "$unit" || fail "the unit keeps no watchdog"
 instance="$prefix/lib/systemd/system/rivo-monitor@receiver.service"
 cp "$unit" "$instance"
 systemd-analyze verify --man=no "$instance"

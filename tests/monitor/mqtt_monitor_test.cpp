@@ -43,14 +43,18 @@ TEST(MonitorMqtt, LogsInWithThePasswordFilesFirstLine) {
     fs::remove(file);
 }
 
-TEST(MonitorMqtt, AFileThatCannotBeReadEndsTheStartWithItsName) {
+TEST(MonitorMqtt, AFileThatCannotBeReadEndsTheStartWithItsNameAndWhy) {
     MonitorOptions no_password = mqtt_options(1883, "rivo");
     no_password.mqtt_password_file = "/nonexistent/password";
     MonitorOptions no_ca = mqtt_options(8883, "");
     no_ca.mqtt_cafile = "/nonexistent/ca.pem";
     for (const auto& [options, says] :
-         {std::pair{no_password, "cannot read the MQTT password file /nonexistent/password"},
-          std::pair{no_ca, "cannot read the MQTT CA file /nonexistent/ca.pem"}}) {
+         {std::pair{no_password,
+                    "cannot read the MQTT password file /nonexistent/password "
+                    "(No such file or directory)"},
+          std::pair{no_ca,
+                    "cannot read the MQTT CA file /nonexistent/ca.pem (No such file or "
+                    "directory)"}}) {
         try {
             MonitorHarness h(12 * 3600.0, options);
             ADD_FAILURE() << "started with " << says;

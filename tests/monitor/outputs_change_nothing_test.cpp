@@ -16,6 +16,7 @@
 #include "display/panel_position.hpp"
 #include "screen/png_writer.hpp"
 #include "sim/receiver.hpp"
+#include "tests/support/fake_service_manager.hpp"
 #include "tests/support/monitor_harness.hpp"
 #include "tests/support/mqtt_broker.hpp"
 #include "tests/support/same_run.hpp"
@@ -59,6 +60,9 @@ struct OutputCase {
     // --web-config (TLS and a login) and --hide-position: the view served over TLS, and the
     // position blanked in the picture the outputs give, never in the window.
     bool guarded = false;
+    // Under a service manager with a watchdog (NOTIFY_SOCKET, WATCHDOG_USEC): READY, STATUS,
+    // the pings at check points, STOPPING.
+    bool service = false;
 };
 
 // A data log from an earlier run: a day of locked reports, a report every 6 s.
@@ -97,6 +101,10 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
          true, 2},
         {"--mqtt", false, false, false, false, false, 30, false, true},
         {"every output option and --mqtt", true, true, true, true, false, 30, true, true},
+        {"NOTIFY_SOCKET with WATCHDOG_USEC", false, false, false, false, false, 30, false, false,
+         false, true},
+        {"every output option, --mqtt and NOTIFY_SOCKET", true, true, true, true, false, 30, true,
+         true, false, true},
         {"--http --web-config --snapshot --hide-position", false, false, true, true, false, 30,
          false, false, true},
     };
@@ -136,7 +144,9 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
             options.mqtt = notify::MqttTarget{"", "127.0.0.1", broker.port()};
             options.mqtt_topic = std::string("rivo-test/") + (c.http ? "all" : "mqtt");
         }
-        MonitorHarness watched(12 * 3600.0, options);
+        testing::FakeServiceManager manager(10);
+        MonitorHarness watched(12 * 3600.0, options, c.service ? &manager : nullptr);
+        manager.clock = &watched.clock;
         run_against_the_model(watched);
 
         EXPECT_EQ(testing::first_difference(plain, watched), "");
@@ -194,6 +204,13 @@ TEST(Outputs, ChangeNeitherThePictureNorTheWireNorItsTimingWithAnyOption) {
             EXPECT_GE(lines_in(folder / "events.jsonl"), 3);  // started, pps and satellites
             EXPECT_GE(watched.commands.submitted.size(), 1u);
         }
+        if (c.service) {
+            // Ready, the lock, a ping every 5 s of the 200 s, and the stop.
+            watched.outputs.stopping("stopped");
+            ASSERT_GE(manager.messages.size(), 40u);
+            EXPECT_EQ(manager.messages.front().text.rfind("READY=1\n", 0), 0u);
+            EXPECT_EQ(manager.messages.back().text.rfind("STOPPING=1\n", 0), 0u);
+        }
         EXPECT_TRUE(watched.outputs.stop_within(5));
         // Nothing said but where the view is, and the events when headless.
         std::string said = watched.errors.str();
@@ -224,6 +241,7 @@ TEST(Outputs, WithoutTheirOptionsNothingIsMadeAndNoSocketOpened) {
     EXPECT_EQ(h.outputs.mqtt(), nullptr);  // no client, no thread, no socket
     EXPECT_TRUE(h.monitor.outputs.empty());
     EXPECT_TRUE(h.monitor.loop_watchers.empty());  // no event detector
+    EXPECT_EQ(h.monitor.heartbeat, nullptr);       // nothing at the check points
     EXPECT_TRUE(h.commands.submitted.empty());     // no process
     EXPECT_EQ(&h.host.serial, &h.serial);          // the line is not wrapped
     EXPECT_EQ(h.errors.str(), "");

@@ -48,5 +48,21 @@ TEST(MqttDiscovery, ANameOutsideTheIdCharactersStaysWholeInTheDeviceName) {
         << configs[0].payload;
 }
 
+// Home Assistant's ids take ASCII letters, digits, _ and - only; names past ASCII keep an id of
+// their own each, the same in every run.
+TEST(MqttDiscovery, NamesPastAsciiGetDistinctIds) {
+    const struct {
+        const char* name;
+        const char* id;
+    } cases[] = {
+        {"\u00e9", "_c3a9"},                 // é
+        {"\u00e8", "_c3a8"},                 // è, one byte apart
+        {"caf\u00e9-2", "caf_c3a9-2"},       // among ASCII
+        {"\u6771\u4eac", "_e69db1_e4baac"},  // three-byte letters
+        {"\U0001F6F0", "_f09f9bb0"},         // four bytes
+    };
+    for (const auto& c : cases) EXPECT_EQ(discovery_id(c.name), c.id) << c.name;
+}
+
 }  // namespace
 }  // namespace rivo::notify

@@ -3,7 +3,11 @@
 // down, goes away or comes back leads to.
 #include "notify/mqtt_publisher.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <sstream>
@@ -191,6 +195,74 @@ TEST(MqttPublisher, TalksTlsCheckingTheBrokersCertificateAgainstTheCaFile) {
         return refused.said().find("cannot reach broker") != std::string::npos;
     })) << refused.said();
     EXPECT_FALSE(broker.retained("other/availability", 1));
+}
+
+// Each way TLS goes wrong is said as what it is, not as "a TLS error".
+TEST(MqttPublisher, SaysWhyATlsConnectionFailed) {
+    MqttBroker tls_broker(std::nullopt, true);
+    tls_broker.start();
+    MqttBroker plain_broker;
+    plain_broker.start();
+    const struct {
+        const char* what;
+        const MqttBroker& broker;
+        std::string cafile;
+        const char* host;
+        const char* said;
+    } cases[] = {
+        {"a CA that signed nothing of the broker's", tls_broker, tls_broker.other_ca_file(),
+         "127.0.0.1", "the broker's certificate is not trusted by the CA file"},
+        {"a certificate for another name", tls_broker, tls_broker.ca_file(), "localhost",
+         "the broker's certificate is not for this host name"},
+        {"a port without TLS", plain_broker, tls_broker.ca_file(), "127.0.0.1",
+         "the broker does not speak TLS on this port"},
+    };
+    for (const auto& c : cases) {
+        MqttSettings settings = settings_for(c.broker);
+        settings.cafile = c.cafile;
+        settings.target.host = c.host;
+        Publisher p(settings);
+        p.publisher.start("lab");
+        EXPECT_TRUE(eventually([&] { return p.said().find(c.said) != std::string::npos; }))
+            << c.what << ": " << p.said();
+    }
+}
+
+// A listener that takes the connection and never says a word: the client gives up on it after
+// the answer's limit and says so, instead of an unknown error.
+TEST(MqttClient, SaysABrokerThatTookTheConnectionAndNeverAnswered) {
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "over TLS" : "plain");
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        MqttClient::Connection connection;
+        connection.host = "127.0.0.1";
+        connection.port = ntohs(address.sin_port);
+        connection.client_id = "silent-test";
+        connection.answer_limit_s = 0.5;
+        MqttBroker certificates(std::nullopt, tls);  // only its CA file, for TLS
+        if (tls) connection.cafile = certificates.ca_file();
+        MqttClient client(connection, [] { return std::vector<MqttMessage>{}; });
+        client.start();
+        std::string said;
+        EXPECT_TRUE(eventually([&] {
+            for (const MqttClient::Note& note : client.take_notes()) {
+                said += note.text + "\n";
+                EXPECT_EQ(note.priority, Priority::warning) << note.text;
+            }
+            return said.find("took the connection but did not answer it within 0.5 s") !=
+                   std::string::npos;
+        })) << said;
+        client.stop(nullptr, 0);
+        ::close(listener);
+    }
 }
 
 TEST(MqttPublisher, ACaFileThatCannotBeReadIsRefusedBeforeAnythingStarts) {

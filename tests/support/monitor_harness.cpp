@@ -7,9 +7,10 @@
 
 namespace rivo::testing {
 
-MonitorHarness::MonitorHarness(double start_seconds_since_midnight, const MonitorOptions& options)
+MonitorHarness::MonitorHarness(double start_seconds_since_midnight, const MonitorOptions& options,
+                               ServiceManager* service_manager)
     : FakeHost(start_seconds_since_midnight),
-      outputs(options, serial, clock, errors, {}, EventServices{&commands, false}),
+      outputs(options, serial, clock, errors, {}, EventServices{&commands, service_manager}),
       host(host_on(outputs.line())) {
     host.line_opened = [this](const State& s) {
         outputs.line_opened(parse_device_string(serial_device_string(s)).path, s.update_interval);

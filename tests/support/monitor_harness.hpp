@@ -17,8 +17,11 @@ namespace rivo::testing {
 // rivo-monitor builds them, writing real files and serving on loopback; by default there are
 // none, and the monitor is the plain one.
 struct MonitorHarness : FakeHost {
+    // With a service manager, the monitor tells it what it tells systemd (READY, STATUS,
+    // WATCHDOG, STOPPING), as under NOTIFY_SOCKET.
     explicit MonitorHarness(double start_seconds_since_midnight = 12 * 3600.0,
-                            const MonitorOptions& options = {});
+                            const MonitorOptions& options = {},
+                            ServiceManager* service_manager = nullptr);
 
     // Puts RIVO.SET with these five values, one a line.
     void write_settings(const std::string& port, const std::string& speed, double interval_s,

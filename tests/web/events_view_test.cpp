@@ -5,6 +5,7 @@
 
 #include "web/event_routes.hpp"
 #include "web/event_store.hpp"
+#include "web/page_frame.hpp"
 
 namespace rivo::web {
 namespace {
@@ -72,12 +73,40 @@ TEST_F(EventsView, TheJsonListsTheEventsNewestFirstWithinTheRange) {
 TEST_F(EventsView, ThePageEscapesWhatItShowsAndTheMetricsCountWhatWasMadeSinceStart) {
     const std::string page = *get(routes, "/events").body;
     EXPECT_NE(page.find("a &lt;b&gt; &amp; &quot;c&quot;"), std::string::npos) << page;
-    EXPECT_NE(page.find("<title>rivo - gps1 events</title>"), std::string::npos);
-    EXPECT_LT(page.find("1970-01-01T00:16:40"), page.find("1970-01-01T00:03:20"));
+    EXPECT_NE(page.find("<title>rivo-monitor: events, gps1</title>"), std::string::npos);
+    EXPECT_NE(page.find(page_links()), std::string::npos);
+    EXPECT_LT(page.find("1970-01-01 00:16:40 UTC"), page.find("1970-01-01 00:03:20 UTC"));
     const std::string metrics = *get(routes, "/metrics").body;
     EXPECT_EQ(metrics.find("rivo_up 1\n"), 0u);
     EXPECT_NE(metrics.find("\nrivo_events_total{event=\"lock_lost\"} 1\n"), std::string::npos);
     EXPECT_NE(metrics.find("\nrivo_events_total{event=\"lock_regained\"} 0\n"), std::string::npos);
+}
+
+// Green means locked on every page: only lock_regained is drawn green, a change of state while
+// unlocked is not, and each row's box has the lock band's colour of its state. Figures read by
+// the pages' number rules; the JSON keeps their every digit.
+TEST(EventsPage, ColoursMeanOneThingAndFiguresReadAsOnThePages) {
+    analysis::Event changed;
+    changed.name = "state_changed";
+    changed.priority = 5;
+    changed.message = "gps1: not locked: HOLD -> RECOVER";
+    changed.figures = {{"holdover_s", "1199.9969999790192", true}, {"lock_state", "RECOVER", false}};
+    analysis::Event regained;
+    regained.name = "lock_regained";
+    regained.priority = 5;
+    regained.figures = {{"efc_exit", "100000", true}, {"lock_state", "LOCKED", false}};
+    const std::string page = events_page({changed, regained}, "gps1");
+    EXPECT_NE(page.find("<tr class=\"other\"><td class=\"time\">1970-01-01 00:00:00 UTC</td>"
+                        "<td class=\"event\"><span class=\"box\" style=\"background:#f0c419\""),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<tr class=\"locked\">"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"event\"><span class=\"box\" style=\"background:#2ca02c\""),
+              std::string::npos);
+    EXPECT_NE(page.find("holdover_s 1200, lock_state RECOVER"), std::string::npos) << page;
+    EXPECT_NE(page.find("efc_exit 100000,"), std::string::npos) << page;
+    EXPECT_EQ(page.find("1199.99"), std::string::npos);
+    EXPECT_EQ(page.find("1e+05"), std::string::npos);
 }
 
 TEST(EventStore, KeepsTheSpanOfTheNewestAndAtMostItsLimit) {

@@ -27,6 +27,43 @@ test('durations, fractions and times read in one form', () => {
   assert.equal(rules.utcText('2026-12-31T03:41:06.250Z'), '2026-12-31 03:41:06 UTC');
 });
 
+test('a whole figure such as an EFC reads in full, never in exponent form', () => {
+  assert.equal(rules.wholeFigures(100000), '100000');
+  assert.equal(rules.wholeFigures(1234567), '1234567');
+  assert.equal(rules.wholeFigures(-19742), '-19742');
+  assert.equal(rules.wholeFigures(1234.56789), '1234.57');
+  assert.equal(rules.wholeFigures(1e15), '1e+15');
+  assert.equal(rules.wholeFigures(null), '');
+});
+
+test('an axis dates its times where the range crosses a day', () => {
+  const day = 1798675200;  // 2026-12-31 00:00:00 UTC
+  assert.equal(rules.axisTime((day + 3 * 3600 + 45 * 60) * 1000, day + 3600, day + 7200 * 2),
+               '03:45');
+  assert.equal(rules.axisTime((day + 3 * 3600 + 30) * 1000, day + 3 * 3600, day + 3 * 3600 + 60),
+               '03:00:30');
+  assert.equal(rules.axisTime((day + 86400 + 60) * 1000, day + 80000, day + 90000),
+               '2027-01-01 00:01');
+  assert.equal(rules.axisTime((day + 3600) * 1000, day - 86400 * 6, day + 86400),
+               '2026-12-31 01:00');
+});
+
+test('green is locked alone: the events take the lock band colours', () => {
+  const colour = (name, priority, state) =>
+      rules.eventColour({event: name, priority: priority, figures: {lock_state: state}});
+  assert.equal(colour('lock_regained', 5, 'LOCKED'), rules.LOCK_COLOURS[4]);
+  assert.equal(colour('state_changed', 5, 'RECOVER'), rules.LOCK_COLOURS[3]);
+  assert.equal(colour('state_changed', 5, 'HOLD'), rules.LOCK_COLOURS[2]);
+  assert.equal(colour('lock_lost', 4, 'HOLD'), rules.EVENT_LINE.trouble);
+  assert.equal(colour('receiver_answering', 5), rules.EVENT_LINE.cleared);
+  assert.equal(colour('started', 6), rules.EVENT_LINE.monitor);
+  for (const [name, priority, state] of [['state_changed', 5, 'RECOVER'],
+                                         ['receiver_answering', 5], ['pps_offset_normal', 5],
+                                         ['started', 6]])
+    assert.notEqual(colour(name, priority, state), rules.LOCK_COLOURS[4], name);
+  assert.match(rules.noiseKey(), /WFM white FM/);
+});
+
 test('the default range is the smallest that holds everything held', () => {
   const now = 1798688466;
   const cases = [

@@ -1,9 +1,7 @@
 'use strict';
 const COLOURS = {pps: '#1f5fbf', smoothed: '#e0531f', efc: '#1e9e4a', tracked: '#8e44ad',
                  in_view: '#d49a00'};
-const LOCK_COLOURS = {4: '#2ca02c', 3: '#f0c419', 2: '#d62728', 1: '#7f7f7f', 0: '#bdbdbd'};
-// The events' marks: trouble, its end, the monitor's own start and stop (by priority).
-const EVENT_COLOURS = {4: '#d62728', 5: '#2ca02c', 6: '#7f7f7f'};
+// The lock band's colours and the events' (LOCK_COLOURS, eventColour) are page_rules.js'.
 // range: the name of the range shown (RANGES), or null for times the address or a drag gave;
 // home: what a double-click goes back to; events: those of the range shown (/events.json).
 const view = {range: null, home: null, from: null, to: null, doc: null, events: [], charts: {},
@@ -33,7 +31,8 @@ function rows(doc, take) {
 
 function nulls(n) { return Array(n).fill(null); }
 
-// A thin line across the chart at each event (/events.json), its colour by priority.
+// A thin line across the chart at each event (/events.json), its colour by what it says
+// (eventColour: the key below the charts).
 function eventMarks(ctx, area, g) {
   ctx.save();
   ctx.lineWidth = 1;
@@ -41,7 +40,7 @@ function eventMarks(ctx, area, g) {
   for (const e of view.events) {
     const x = Math.round(g.toDomXCoord(e.host_utc_s * 1000)) + 0.5;
     if (x < area.x || x > area.x + area.w) continue;
-    ctx.strokeStyle = EVENT_COLOURS[e.priority] || '#000';
+    ctx.strokeStyle = eventColour(e);
     ctx.beginPath();
     ctx.moveTo(x, area.y);
     ctx.lineTo(x, area.y + area.h);
@@ -104,7 +103,17 @@ function zoomed(minX, maxX) {
 
 let interaction = null;  // the library's own, but a double-click goes back to the range
 
-const timeAxis = {axisLabelWidth: 80, valueFormatter: (ms) => utcText(new Date(ms))};
+// Times on the axes by the one rule (axisTime: dated where the range crosses a day), the
+// legend's in the pages' one form.
+const timeAxis = {axisLabelWidth: 80, pixelsPerLabel: 90,
+                  axisLabelFormatter: (d) => axisTime(d.getTime(), view.from, view.to),
+                  valueFormatter: (ms) => utcText(new Date(ms))};
+
+// Dated labels take more room, so fewer of them.
+function axisRoom() {
+  const dated = crossesDay(view.from, view.to);
+  return {axisLabelWidth: dated ? 136 : 80, pixelsPerLabel: dated ? 150 : 90};
+}
 
 function chart(id, labels, colours, extra) {
   return new Dygraph(document.getElementById(id), [[new Date(), ...nulls(labels.length - 1)]],
@@ -122,14 +131,18 @@ function draw(doc) {
   const window_ = [view.from * 1000, view.to * 1000];
   const c = view.charts;
   const bars = (names) => (i) => names.map((n) => i === null ? null : series(doc, n, i));
+  const x = Object.assign({}, timeAxis, axisRoom());
+  const axes = {x: x};
   c.pps.updateOptions({file: rows(doc, bars(['pps_offset_ns', 'pps_offset_smoothed_ns'])),
-                       dateWindow: window_});
-  c.efc.updateOptions({file: rows(doc, bars(['efc'])), dateWindow: window_});
-  c.sats.updateOptions({file: rows(doc, bars(['tracked', 'in_view'])), dateWindow: window_});
+                       dateWindow: window_, axes: axes});
+  c.efc.updateOptions({file: rows(doc, bars(['efc'])), dateWindow: window_, axes: axes});
+  c.sats.updateOptions({file: rows(doc, bars(['tracked', 'in_view'])), dateWindow: window_,
+                        axes: axes});
   c.lock.updateOptions({file: rows(doc, (i) => [i === null ? null : 0.5]),
-                        dateWindow: window_});
+                        dateWindow: window_, axes: {x: Object.assign({drawGrid: false}, x)}});
   const held = doc.held;
   document.getElementById('info').textContent =
+    'Shown: ' + utcText(view.from) + ' to ' + utcText(view.to) + '. ' +
     held.reports + ' reports held' +
     (held.oldest ? ', from ' + utcText(held.oldest) + ' to ' + utcText(held.newest) : '') +
     (held.log_read ? '' : '; still reading the data log\'s past rows');
@@ -223,7 +236,11 @@ if (!libraryMissing()) {
                           Dygraph.Plotters.linePlotter]};
   view.charts.pps = chart('pps', ['time', '1PPS offset', 'smoothed'],
                           [COLOURS.pps, COLOURS.smoothed], bars);
-  view.charts.efc = chart('efc', ['time', 'EFC'], [COLOURS.efc], bars);
+  // The EFC is a whole number the receiver sets: read in full, never in exponent form.
+  view.charts.efc = chart('efc', ['time', 'EFC'], [COLOURS.efc],
+                          Object.assign({}, bars, {axes: {x: timeAxis, y: {
+                              axisLabelWidth: AXIS_WIDTH, valueFormatter: (v) => wholeFigures(v),
+                              axisLabelFormatter: (v) => wholeFigures(v)}}}));
   view.charts.sats = chart('sats', ['time', 'tracked', 'in view'],
                            [COLOURS.tracked, COLOURS.in_view], bars);
   // The band has the others' gutter (an axis with no labels) and time axis.

@@ -24,6 +24,15 @@ function figures(value, digits) {
   return stripZeros(rounded.toFixed(Math.max(0, n - 1 - exponent)));
 }
 
+// A count or a setting read as a whole, such as the EFC: a whole value below 1e15 in full
+// ("100000", "1234567"), never in exponent form; anything else as figures() has it.
+function wholeFigures(value) {
+  if (value === null || value === undefined || value === '') return '';
+  const v = Number(value);
+  if (Number.isInteger(v) && Math.abs(v) < 1e15) return String(v);
+  return figures(value);
+}
+
 function stripZeros(text) {
   return text.includes('.') ? text.replace(/0+$/, '').replace(/\.$/, '') : text;
 }
@@ -56,6 +65,55 @@ function utcText(time) {
              : typeof time === 'number' ? new Date(time * 1000) : new Date(time);
   if (Number.isNaN(date.getTime())) return String(time);
   return date.toISOString().slice(0, 19).replace('T', ' ') + ' UTC';
+}
+
+// A time on a chart's axis, UTC: "12:45" (with its seconds, "12:45:30", on a tick between
+// whole minutes) while the range shown lies within one day, and with its date before it,
+// "2027-01-04 12:45", where the range crosses a day, so that no two labels read alike.
+// from_s and to_s: the range shown, seconds since 1970.
+function axisTime(ms, from_s, to_s) {
+  const date = new Date(ms);
+  if (Number.isNaN(date.getTime())) return '';
+  const iso = date.toISOString();
+  const clock = date.getUTCSeconds() === 0 ? iso.slice(11, 16) : iso.slice(11, 19);
+  return crossesDay(from_s, to_s) ? iso.slice(0, 10) + ' ' + clock : clock;
+}
+
+// Whether the range from_s to to_s (seconds since 1970) holds more than one UTC day.
+function crossesDay(from_s, to_s) {
+  if (!Number.isFinite(from_s) || !Number.isFinite(to_s)) return true;
+  return Math.floor(from_s / 86400) !== Math.floor(to_s / 86400);
+}
+
+// The lock band's colours, by lock code, and by the state's word (as the events carry it):
+// green is locked and nothing else, on every page.
+const LOCK_COLOURS = {4: '#2ca02c', 3: '#f0c419', 2: '#d62728', 1: '#7f7f7f', 0: '#bdbdbd'};
+const LOCK_WORD_COLOURS = {'LOCKED': '#2ca02c', 'RECOVER': '#f0c419', 'HOLD': '#d62728',
+                           'PWR UP': '#7f7f7f', 'WAIT': '#bdbdbd'};
+// The events' dashed lines on /history: trouble red; lock regained green; a change of state
+// while unlocked in the lock band's colour of the state it came to; the end of other trouble
+// (the receiver answering again, the port back, a figure back within its limit) blue; the
+// monitor's own start and stop grey.
+const EVENT_LINE = {trouble: '#d62728', regained: '#2ca02c', cleared: '#1f5fbf',
+                    monitor: '#7f7f7f'};
+// An event as /events.json gives it: its name under "event".
+function eventColour(event) {
+  if (event.event === 'lock_regained') return EVENT_LINE.regained;
+  if (event.event === 'state_changed') {
+    const word = event.figures && event.figures.lock_state;
+    return LOCK_WORD_COLOURS[word] || LOCK_COLOURS[0];
+  }
+  if (event.priority <= 4) return EVENT_LINE.trouble;
+  if (event.priority === 5) return EVENT_LINE.cleared;
+  return EVENT_LINE.monitor;
+}
+
+// The noise codes the stability plot and table mark each tau with, spelled out.
+const NOISE_CODES = {'white PM': 'WPM', 'flicker PM': 'FPM', 'white FM': 'WFM',
+                     'flicker FM': 'FFM', 'random walk FM': 'RWFM'};
+function noiseKey() {
+  return Object.entries(NOISE_CODES).map(([name, code]) => code + ' ' + name).join(', ') +
+         '; "?": not identified at that tau, assumed (from the tau before, or white FM)';
 }
 
 // The ranges /history offers, by the name its address and buttons use.
@@ -110,6 +168,7 @@ function addressRange(search) {
 }
 
 if (typeof module !== 'undefined') {
-  module.exports = {figures, duration, percent, utcText, RANGES, defaultRange, addressTime,
-                    addressRange};
+  module.exports = {figures, wholeFigures, duration, percent, utcText, axisTime, crossesDay,
+                    LOCK_COLOURS, LOCK_WORD_COLOURS, EVENT_LINE, eventColour, NOISE_CODES,
+                    noiseKey, RANGES, defaultRange, addressTime, addressRange};
 }

@@ -10,8 +10,8 @@ const FREQUENCY = ['adev', 'mdev', 'hdev', 'totdev'];
 const TIME = ['tdev'];
 // How far each one's points stand from their tau, in decades (rivo-stats' own offsets).
 const NUDGE = {adev: -0.018, mdev: -0.006, hdev: 0.006, totdev: 0.018};
-const NOISE_SHORT = {'white PM': 'WPM', 'flicker PM': 'FPM', 'white FM': 'WFM',
-                     'flicker FM': 'FFM', 'random walk FM': 'RWFM'};
+// The noise codes (NOISE_CODES, noiseKey) are page_rules.js': the plot and the table use them,
+// and the key under each spells them out.
 // Row keys that are not figures of their own.
 const NOT_FIGURES = ['tau_s', 'm', 'n', 'noise', 'noise_identified'];
 const state = {bars: 0, doc: null, drawn: 0, charts: {}};
@@ -83,6 +83,12 @@ function table(id, head, body) {
       const words = c !== null && typeof c === 'object';
       td.textContent = words ? c.text : c === null || c === undefined ? '' : String(c);
       if (words && c.left) td.className = 'text';
+      if (words && c.colour) {
+        const box = document.createElement('span');
+        box.className = 'box';
+        box.style.background = c.colour;
+        td.prepend(box);
+      }
       if (words && c.under) {
         const under = document.createElement('div');
         under.className = 'under';
@@ -127,11 +133,16 @@ function noiseMarks(doc) {
     for (const r of doc.deviations) {
       const x = area.x + (Math.log10(r.tau_s) - low) / (high - low) * area.w;
       if (!(x >= area.x && x <= area.x + area.w)) continue;
-      const mark = (NOISE_SHORT[r.noise] || r.noise) + (r.noise_identified === false ? '?' : '');
+      const mark = noiseCode(r);
       ctx.fillText(mark, x, area.y + area.h - 5);
     }
     ctx.restore();
   };
+}
+
+// "WFM", "RWFM?": a row's noise as the plot marks it ("?": assumed, not identified).
+function noiseCode(r) {
+  return (NOISE_CODES[r.noise] || r.noise) + (r.noise_identified === false ? '?' : '');
 }
 
 function plot(id, names, doc, ylabel) {
@@ -173,13 +184,17 @@ function plot(id, names, doc, ylabel) {
 // What each lock state's key in the document is called on the page.
 const STATE_NAMES = {locked: 'locked', recover: 'recover', hold: 'hold', power_up: 'power-up',
                      wait: 'waiting'};
+// And its colour, the lock band's (page_rules.js).
+const STATE_COLOURS = {locked: LOCK_COLOURS[4], recover: LOCK_COLOURS[3], hold: LOCK_COLOURS[2],
+                       power_up: LOCK_COLOURS[1], wait: LOCK_COLOURS[0]};
 
+// The deviations with their intervals, and beside them (a table of their own, so that both
+// fit the window) the figures without one: MTIE, TIE rms.
 function deviationTable(doc, names) {
   const plain = plainFigures(doc, names);
   const head = ['tau, s', 'terms'];
   for (const n of names) head.push({text: n.toUpperCase(), under: '68 % interval'});
-  for (const key of plain) head.push(figureName(key));
-  head.push('noise type');
+  head.push('noise');
   table('deviations', head, doc.deviations.map((r) => {
     const cells = [tauText(r.tau_s), r.n];
     for (const n of names) {
@@ -187,17 +202,19 @@ function deviationTable(doc, names) {
       cells.push({text: sigma(r[n]),
                   under: known ? sigma(r[n + '_lo']) + ' to ' + sigma(r[n + '_hi']) : ''});
     }
-    for (const key of plain) cells.push(sigma(r[key]));
-    cells.push({text: r.noise + (r.noise_identified === false ? ' (assumed)' : ''), left: true});
+    cells.push({text: noiseCode(r), left: true});
     return cells;
   }));
+  table('time-errors', ['tau, s'].concat(plain.map(figureName)),
+        plain.length === 0 ? [] : doc.deviations.map((r) => [tauText(r.tau_s)].concat(
+            plain.map((key) => sigma(r[key])))));
 }
 
 function lockTables(lock) {
   const total = lock.total_s;
   table('states', ['state', 'time', 'share'],
         Object.entries(lock.seconds_by_state).map(([key, s]) => [
-          {text: STATE_NAMES[key] || key, left: true}, duration(s),
+          {text: STATE_NAMES[key] || key, left: true, colour: STATE_COLOURS[key]}, duration(s),
           total > 0 ? percent(s / total) : '']));
   table('lock', ['locked', 'losses of lock', 'longest lock', 'total'],
         [[percent(lock.locked_fraction), lock.losses, duration(lock.longest_lock_s),
@@ -230,12 +247,14 @@ async function main() {
         ' against tau (log-log); bars: 68 % confidence';
   plot('time', TIME, doc, 'TDEV (s)');
   deviationTable(doc, measures(doc));
+  for (const id of ['frequency-noise', 'deviations-noise'])
+    document.getElementById(id).textContent = 'Noise: ' + noiseKey() + '.';
   lockTables(doc.lock);
   table('holdovers', ['start', 'end', 'duration', 'states', 'EFC in', 'EFC out',
-                      '1PPS after, ns', 'largest 1PPS in 30 min after, ns'],
+                      '1PPS after, ns', 'largest |1PPS| in the 30 min after, ns'],
         doc.holdovers.map((h) => [utcText(h.start), h.open ? 'still on' : utcText(h.end),
                                    duration(h.duration_s), {text: h.states.join(' > '), left: true},
-                                   figures(h.efc_entry), figures(h.efc_exit),
+                                   wholeFigures(h.efc_entry), wholeFigures(h.efc_exit),
                                    figures(h.pps_after_ns), figures(h.pps_max_after_ns)]));
   table('runs', ['run', 'start', 'end', 'reports', 'update interval, s'],
         doc.runs.map((r, i) => [i + 1, utcText(r.start), utcText(r.end), r.reports,

@@ -63,20 +63,57 @@ CommandRunner::Command command(const Script& script, std::vector<std::string> en
 
 TEST(SpawnedCommands, OutputIsPassedOnPrefixedAndAFailingStatusIsSaid) {
     Said said;
-    Script script("echo \"$1 $RIVO_EVENT ${RIVO_MQTT_PASSWORD:-withheld}\"; echo err >&2; exit 3");
-    ::setenv("RIVO_MQTT_PASSWORD", "secret", 1);
+    // Of the monitor's environment its own settings (the unit's RIVO_OPTIONS and RIVO_HTTP, the
+    // broker's password) and the service manager's socket stay the monitor's; the event's
+    // variables are set, and the command's own settings (RIVO_MAIL_TO) pass.
+    Script script(
+        "echo \"$1 $RIVO_EVENT ${RIVO_MQTT_PASSWORD:-withheld} ${RIVO_OPTIONS:-withheld} "
+        "${RIVO_HTTP:-withheld} ${NOTIFY_SOCKET:-withheld} ${WATCHDOG_USEC:-withheld} "
+        "$RIVO_MAIL_TO\"; echo err >&2; exit 3");
+    const char* withheld[] = {"RIVO_MQTT_PASSWORD", "RIVO_OPTIONS",  "RIVO_HTTP",
+                              "NOTIFY_SOCKET",      "WATCHDOG_USEC", "RIVO_EVENT"};
+    for (const char* name : withheld) ::setenv(name, "set", 1);
+    ::setenv("RIVO_MAIL_TO", "ops@example.org", 1);
     {
         SpawnedCommands runner(said.sink());
         ASSERT_TRUE(runner.submit(command(script, {"RIVO_EVENT=lock_lost"})));
         ASSERT_TRUE(said.wait_for("exited with status 3"));
     }
-    ::unsetenv("RIVO_MQTT_PASSWORD");
+    for (const char* name : withheld) ::unsetenv(name);
+    ::unsetenv("RIVO_MAIL_TO");
     std::lock_guard lock(said.mutex);
     ASSERT_EQ(said.lines.size(), 3u);
-    EXPECT_EQ(said.lines[0], "on-event lock_lost: the message lock_lost withheld");
+    EXPECT_EQ(said.lines[0],
+              "on-event lock_lost: the message lock_lost withheld withheld withheld withheld "
+              "withheld ops@example.org");
     EXPECT_EQ(said.lines[1], "on-event lock_lost: err");
     EXPECT_EQ(said.lines[2], "on-event lock_lost: exited with status 3");
     EXPECT_EQ(said.priorities[2], 4);
+}
+
+// A command that prints without end is passed on for its first 64 KB, whole lines and a piece
+// of the one that crosses the limit, then one line says how much more there was.
+TEST(SpawnedCommands, OutputPastItsLimitIsCountedAndSaidInOneLine) {
+    Said said;
+    Script script("head -c 200000 /dev/zero | tr '\\000' x | fold -w 99; printf tail");
+    {
+        SpawnedCommands runner(said.sink());
+        ASSERT_TRUE(runner.submit(command(script)));
+        ASSERT_TRUE(said.wait_for("more bytes"));
+    }
+    std::lock_guard lock(said.mutex);
+    const std::string prefix = "on-event lock_lost: ";
+    std::size_t passed = 0;
+    for (std::size_t i = 0; i + 1 < said.lines.size(); ++i) {
+        ASSERT_EQ(said.lines[i].rfind(prefix, 0), 0u);
+        passed += said.lines[i].size() - prefix.size() + 1;
+    }
+    // 200000 x in lines of 99 (2020 line ends), then "tail": 202024 bytes, of which 65536 went on.
+    EXPECT_EQ(passed - 1, CommandRunner::kOutputLimit);  // the last piece passed has no end
+    EXPECT_EQ(said.lines.back(),
+              prefix + std::to_string(202024 - 65536) +
+                  " more bytes of its output dropped (the first 64 KB are passed on)");
+    EXPECT_EQ(said.priorities.back(), 4);
 }
 
 TEST(SpawnedCommands, ACommandThatHangsIsKilledAtTheLimitAndTheNextRuns) {

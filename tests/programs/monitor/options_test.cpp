@@ -80,6 +80,9 @@ TEST(MonitorOptions, TheReceiverIsNamedByNameOrByThePortsLastPathPart) {
               "usb-x-if00");
     EXPECT_EQ(receiver_name(parse_monitor_options({"--name=lab-gps"}).options, "/dev/ttyS0"),
               "lab-gps");
+    // A name in UTF-8 past ASCII is a name like any other.
+    EXPECT_EQ(receiver_name(parse_monitor_options({"--name=d\u00e4ch"}).options, "/dev/ttyS0"),
+              "d\u00e4ch");
 }
 
 TEST(MonitorOptions, TheEventOptionsAndWhatTheStartedEventSaysOfThem) {
@@ -161,6 +164,13 @@ TEST(MonitorOptions, BadCommandLinesSayWhatIsWrongOnOneLineWithStatusTwo) {
         {{"--name", "gps#1"}, "without spaces, /, +, # or quotes"},
         {{"--name", "two words"}, "without spaces, /, +, # or quotes"},
         {{"--name", std::string(65, 'n')}, "give 1 to 64 printable characters"},
+        // Bytes that are not UTF-8 (Latin-1's é, a lone continuation byte, an overlong '/', a
+        // surrogate), shown as \xHH.
+        {{"--name", "caf\xE9"}, "invalid argument 'caf\\xE9' for '--name': not valid UTF-8"},
+        {{"--name", "a\x80"}, "'--name': not valid UTF-8"},
+        {{"--name", "a\xC0\xAF"}, "'--name': not valid UTF-8"},
+        {{"--name", "\xED\xA0\x80"}, "'--name': not valid UTF-8"},
+        {{"--mqtt", "h", "--mqtt-topic", "site/\xFF"}, "'--mqtt-topic': not valid UTF-8"},
         {{"--mqtt", "host:99999"}, "invalid argument 'host:99999' for '--mqtt': give a port"},
         {{"--mqtt", "@host"}, "the user name before @ is empty"},
         {{"--mqtt", "::1"}, "in brackets"},

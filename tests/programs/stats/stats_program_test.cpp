@@ -121,9 +121,9 @@ std::vector<CsvRow> deviation_rows(const std::string& csv) {
 // published ones times 1e-9 / 6, the time deviation the published one times 1e-9.
 TEST_F(StatsProgram, ReproducesThePublishedValuesFromADataLog) {
     const std::string log = write("ten.csv", phase_log(testing::kNistPhaseSet));
-    const Outcome o = run("--csv " + log);
+    const Outcome o = run("--csv deviations " + log);
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.out.find("the receiver's own 1PPS offset"), std::string::npos);
+    EXPECT_EQ(o.out.rfind("tau_s,m,adev_terms,", 0), 0u) << o.out;  // the header, and no comment
     const std::vector<CsvRow> rows = deviation_rows(o.out);
     ASSERT_EQ(rows.size(), 2u);
     const double f = 1e-9 / 6;
@@ -143,7 +143,7 @@ TEST_F(StatsProgram, ReproducesThePublishedValuesFromRotatedLogsOneOfThemCompres
     const std::vector<double> phase = testing::nist_frequency_set_as_phase();
     const std::string older = write_gzip("rivo.csv.1.gz", phase_log(phase, 0, 400));
     const std::string newer = write("rivo.csv", phase_log(phase, 400));
-    const Outcome o = run("--csv --taus 1,10,100 " + older + " " + newer);
+    const Outcome o = run("--csv deviations --taus 1,10,100 " + older + " " + newer);
     ASSERT_EQ(o.status, 0) << o.err;
     const std::vector<CsvRow> rows = deviation_rows(o.out);
     ASSERT_EQ(rows.size(), 3u);
@@ -162,7 +162,7 @@ TEST_F(StatsProgram, CommandLineAsUsersExpectIt) {
     EXPECT_EQ(run("--version").out.rfind("rivo-stats ", 0), 0u);
     const std::string log = write("a.csv", phase_log(testing::kNistPhaseSet));
     for (const std::string& bad :
-         std::vector<std::string>{"--bogus " + log, "", "--json --csv " + log, "--taus 1,x " + log,
+         std::vector<std::string>{"--bogus " + log, "", "--json --csv deviations " + log, "--csv " + log, "--taus 1,x " + log,
                                   "--taus 0 " + log, "--run 0 " + log, "--from yesterday " + log,
                                   "--from 2026-02-01 --to 2026-01-01 " + log}) {
         const Outcome o = run(bad);
@@ -229,7 +229,7 @@ TEST_F(StatsProgram, FilesThatCannotBeUsedStopItBeforeAnyOutput) {
          "not a rivo data log"},
         {"missing", path("nowhere.csv"), "cannot be read: No such file or directory"},
         {"a folder", folder_.string(), "cannot be read: it is a folder"},
-        {"a device", "/dev/zero", "cannot be read: it is a device"},
+        {"a device", "/dev/zero", "cannot be read: it is a device, not a data log"},
         {"gzip cut short", write("cut.csv.gz", gzip_bytes.substr(0, gzip_bytes.size() / 2)),
          "cut short"},
     };
@@ -248,6 +248,12 @@ TEST_F(StatsProgram, FilesThatCannotBeUsedStopItBeforeAnyOutput) {
     EXPECT_NE(empty.err.find("no reports"), std::string::npos) << empty.err;
     // An empty file beside a log (one just rotated) is only noted.
     EXPECT_EQ(run(good + " " + path("empty.csv")).status, 0);
+    // A counter file is called what it is.
+    const Outcome device = run("--phase /dev/zero --tau0 1");
+    EXPECT_EQ(device.status, 1);
+    EXPECT_NE(device.err.find("/dev/zero: cannot be read: it is a device, not a counter file"),
+              std::string::npos)
+        << device.err;
 }
 
 // A log cut to nothing under the monitor (copytruncate) goes on without its header: read, with
@@ -266,6 +272,28 @@ TEST_F(StatsProgram, ALogWithoutItsHeaderIsReadWithANoteAndFutureRowsAreSetAside
               std::string::npos);
 }
 
+// One unreadable line is told in the singular, several in the plural.
+TEST_F(StatsProgram, TheUnreadableCountIsToldInGoodGrammar) {
+    std::string log = phase_log(testing::kNistPhaseSet);
+    log += "2026-01-01T01:00:00.000Z,12,\"t\",4,\"LOCK";  // one row cut at the very end
+    const Outcome row = run(write("rivo.csv", log));
+    EXPECT_NE(row.err.find("1 row could not be read and was skipped; the first: "),
+              std::string::npos)
+        << row.err;
+    const struct {
+        const char* readings;
+        const char* says;
+    } cases[] = {
+        {"1\n2\nx\n4\n5\n6\n", "1 line could not be read and was taken as a missing reading;"},
+        {"1\n2\nx\ny\n5\n6\n", "2 lines could not be read and were taken as missing readings;"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = run("--phase " + write("ti.txt", c.readings) + " --tau0 1");
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    }
+}
+
 // Rows that cannot be read are skipped and counted, and the first one is named, at the end.
 TEST_F(StatsProgram, UnreadableRowsAreSkippedCountedAndTheFirstNamed) {
     std::string log = phase_log(testing::kNistPhaseSet);
@@ -282,6 +310,13 @@ TEST_F(StatsProgram, UnreadableRowsAreSkippedCountedAndTheFirstNamed) {
         << o.err;
     // Still the published values: the bad rows took nothing away.
     EXPECT_NE(o.out.find("10 reports read"), std::string::npos) << o.out;
+}
+
+std::size_t widest_line(const std::string& text) {
+    std::size_t widest = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) widest = std::max(widest, line.size());
+    return widest;
 }
 
 // Reports every 6 s with the lock codes given, one digit each, the 1PPS offset their index.
@@ -305,19 +340,28 @@ TEST_F(StatsProgram, TheLabelsSayWhatEachFigureCovers) {
     const Outcome table = run(log);
     ASSERT_EQ(table.status, 0) << table.err;
     for (const char* part :
+         {"reports  interval  span\n  *1   2026-01-01 00:00:24  2026-01-01 00:01:12         9  "
+          "    12 s  48 s\n",
+          "ADEV: 68 % interval, terms", "TOTDEV: 68 % interval, terms", "MTIE_s",
+          "<= 2026-01-01 00:00:00  2026-01-01 00:00:24", "HOLD > RECOVER\n",
+          "  1          19742         19742               4              12  48 s\n"}) {
+        EXPECT_NE(table.out.find(part), std::string::npos) << part << "\n" << table.out;
+    }
+    const Outcome wide = run("--wide " + log);
+    for (const char* part :
          {"reports   interval  span\n  *1   2026-01-01T00:00:24.000Z  2026-01-01T00:01:12.000Z  "
           "       9       12 s  48 s\n",
-          "ADEV [low, high] terms", "TOTDEV [low, high] terms", "MTIE_s",
+          "ADEV [68 % low, high] [95 % low, high] terms", "TOTDEV [68 %, 95 %] terms", "MTIE_s",
           "<= 2026-01-01T00:00:00.000Z  2026-01-01T00:00:24.000Z", "12 in 48 s"}) {
-        EXPECT_NE(table.out.find(part), std::string::npos) << part << "\n" << table.out;
+        EXPECT_NE(wide.out.find(part), std::string::npos) << part << "\n" << wide.out;
     }
     const Outcome json = run("--json " + log);
     for (const char* part : {"\"span_s\":48}", "\"after_window_s\":48,\"began_before\":true}",
                              "\"totdev_n\":7", "\"mtie_s\":"}) {
         EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
     }
-    const Outcome csv = run("--csv " + log);
-    EXPECT_NE(csv.out.find("\ntau_s,m,adev_terms,"), std::string::npos) << csv.out;
+    const Outcome csv = run("--csv deviations " + log);
+    EXPECT_EQ(csv.out.rfind("tau_s,m,adev_terms,", 0), 0u) << csv.out;
     EXPECT_NE(csv.out.find(",white FM,assumed,"), std::string::npos) << csv.out;
 }
 
@@ -370,9 +414,14 @@ TEST_F(StatsProgram, ACountersPhaseBesideTheReceiversLog) {
               2 * series.adev(1).value);
 
     // The CSV tells the rows of each stretch apart; --from and --to cut the readings too.
-    const Outcome csv = run("--csv --phase " + counter + " --tau0 1 --units ns --with-log " + log);
-    EXPECT_NE(csv.out.find(",4,holdover\n"), std::string::npos) << csv.out;
-    EXPECT_NE(csv.out.find(",5,locked\n"), std::string::npos) << csv.out;
+    const Outcome csv = run("--csv deviations --phase " + counter + " --tau0 1 --units ns --with-log " + log);
+    EXPECT_NE(csv.out.find(",4,holdover,"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",5,locked,"), std::string::npos) << csv.out;
+    // The tables, with the receiver's column and the stretches' own, fit 100 columns.
+    const Outcome table = run("--phase " + counter + " --tau0 1 --units ns --with-log " + log);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("Deviations while the receiver was in holdover"), std::string::npos);
+    EXPECT_LE(widest_line(table.out), 100u) << table.out;
     const Outcome cut = run("--json --phase " + counter +
                             " --tau0 1 --units ns --from 2026-01-01T00:05:00Z --to "
                             "2026-01-01T00:06:39Z");
@@ -447,7 +496,23 @@ TEST_F(StatsProgram, TheRecordedHoldoverSessionsLog) {
         EXPECT_NE(o.out.find(part), std::string::npos) << part << "\n" << o.out;
     }
     const Outcome table = run(std::string(RIVO_SOURCE_DIR) + "/tests/sessions/holdover.csv");
-    EXPECT_NE(table.out.find("1 min 24 s so far   HOLD"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("1 min 24 s so far       HOLD"), std::string::npos) << table.out;
+    EXPECT_LE(widest_line(table.out), 100u) << table.out;
+    // A holdover that went back and forth many times keeps within the width too.
+    std::string codes = "44";
+    for (int i = 0; i < 8; ++i) codes += "23";
+    const Outcome winding = run(write("winding.csv", lock_log(codes + "444")));
+    EXPECT_LE(widest_line(winding.out), 100u) << winding.out;
+    EXPECT_NE(winding.out.find("HOLD > RECOVER > HOLD >\n            "), std::string::npos)
+        << winding.out;
+    EXPECT_NE(table.out.find("WFM?"), std::string::npos);
+    EXPECT_NE(table.out.find("WFM white FM"), std::string::npos);  // the codes' key
+    // --wide: a tau's figures on one line, the 95 % intervals beside the 68 % ones.
+    const Outcome wide =
+        run("--wide " + std::string(RIVO_SOURCE_DIR) + "/tests/sessions/holdover.csv");
+    EXPECT_NE(wide.out.find("1 min 24 s so far   HOLD"), std::string::npos) << wide.out;
+    EXPECT_NE(wide.out.find("with 68 % and 95 % intervals"), std::string::npos) << wide.out;
+    EXPECT_GT(widest_line(wide.out), 100u);
 }
 
 }  // namespace
