@@ -83,7 +83,7 @@ class CounterSeries {
     bool pending_too_long_ = false;
     long long line_ = 0;
     std::vector<CounterRun> runs_;
-    std::vector<double> phase_s_;
+    SampleSeries phase_s_;
     bool in_run_ = false;
     std::optional<double> last_stamp_s_;
     std::optional<bool> has_stamps_;  // decided by the first reading

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/number_text.hpp"
+#include "base/utc_time.hpp"
 
 namespace rivo::analysis {
 
@@ -89,6 +90,7 @@ void EventDetector::add_state(Event& e) const {
 }
 
 void EventDetector::add_report(const LoggedReport& r, long long number, double steady_s) {
+    watch_clock(r.host_utc_s, number, steady_s);
     if (!r.complete) return;
     const double now_s = std::isnan(steady_s) ? r.host_utc_s : steady_s;
     follow_interval(r.update_interval_s);
@@ -108,6 +110,31 @@ void EventDetector::add_report(const LoggedReport& r, long long number, double s
     }
     watch_lock(r, number);
     watch_thresholds(r, number);
+}
+
+// A host time that strays from the steady clock's time since the last report by more than the
+// tolerance is a step of the host clock: told once, with both times; the next report is
+// measured from the stepped clock, so the step back, when it comes, is told too.
+void EventDetector::watch_clock(double host_utc_s, long long number, double steady_s) {
+    if (!std::isfinite(steady_s) || !std::isfinite(host_utc_s)) return;
+    if (clock_known_) {
+        const double expected_s = clock_utc_s_ + (steady_s - clock_steady_s_);
+        const double step_s = host_utc_s - expected_s;
+        if (std::fabs(step_s) > kClockStepTolerance_s) {
+            Event e =
+                make("clock_step", kWarning, host_utc_s, number,
+                     "host clock stepped " + figure_number(std::round(std::fabs(step_s))) + " s " +
+                         (step_s > 0 ? "ahead" : "back") + ": " + utc_iso8601(host_utc_s) +
+                         " where the steady clock gives " + utc_iso8601(expected_s));
+            add_number(e, "step_s", step_s);
+            add_text(e, "host_utc", utc_iso8601(host_utc_s));
+            add_text(e, "steady_utc", utc_iso8601(expected_s));
+            listener_.on_event(e);
+        }
+    }
+    clock_known_ = true;
+    clock_utc_s_ = host_utc_s;
+    clock_steady_s_ = steady_s;
 }
 
 void EventDetector::recall(const LoggedReport& r) {
@@ -245,6 +272,11 @@ void EventDetector::started(double host_utc_s, const std::string& version,
     add_text(e, "options", options);
     listener_.on_event(e);
     start_silence_clock(std::isnan(steady_s) ? host_utc_s : steady_s);
+    if (std::isfinite(steady_s)) {
+        clock_known_ = true;
+        clock_utc_s_ = host_utc_s;
+        clock_steady_s_ = steady_s;
+    }
 }
 
 void EventDetector::stopping(double host_utc_s, const std::string& why) {

@@ -31,10 +31,15 @@ struct EventRules {
 
 // Every event the detector makes, by name.
 inline constexpr const char* kEventNames[] = {
-    "started",          "stopping",        "lock_lost",          "state_changed",
-    "lock_regained",    "receiver_silent", "receiver_answering", "port_lost",
-    "port_back",        "pps_offset_high", "pps_offset_normal",  "satellites_low",
-    "satellites_normal"};
+    "started",           "stopping",        "lock_lost",          "state_changed",
+    "lock_regained",     "receiver_silent", "receiver_answering", "port_lost",
+    "port_back",         "pps_offset_high", "pps_offset_normal",  "satellites_low",
+    "satellites_normal", "clock_step"};
+
+// How far a report's host time may stray from the time the steady clock says has passed since
+// the report before (or the start) and still be the same clock: a slewing clock moves far
+// less; a step of NTP, a clock set by hand or by a real-time clock at boot, far more.
+inline constexpr double kClockStepTolerance_s = 60;
 
 // The default silence limit: three status periods (a status report comes every half update
 // interval), at least a minute.
@@ -85,6 +90,7 @@ class EventDetector {
     void add_state(Event& event) const;
     void watch_lock(const LoggedReport& r, long long number);
     void watch_thresholds(const LoggedReport& r, long long number);
+    void watch_clock(double host_utc_s, long long number, double steady_s);
 
     EventRules rules_;
     EventListener& listener_;
@@ -98,6 +104,9 @@ class EventDetector {
     int pps_above_ = 0;  // complete reports in a row above the limit
     bool pps_high_ = false;
     bool satellites_low_ = false;
+    // The host and steady clocks at the last report (or the start): a step between two is told.
+    bool clock_known_ = false;
+    double clock_utc_s_ = 0, clock_steady_s_ = 0;
 };
 
 // The figures' number form: the shortest text that reads back as the same double, but a

@@ -109,12 +109,13 @@ void LogReader::begin_file(std::string name) {
     file_first_line_read_ = false;
     file_first_line_seen_ = false;
     file_headerless_ = false;
+    file_refused_ = false;
     file_reports_ = 0;
     file_lines_ = 0;
 }
 
 void LogReader::feed(std::string_view bytes) {
-    while (!bytes.empty()) {
+    while (!bytes.empty() && !file_refused_) {
         const void* end = std::memchr(bytes.data(), '\n', bytes.size());
         const std::size_t length =
             end ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data())
@@ -126,6 +127,7 @@ void LogReader::feed(std::string_view bytes) {
             if (!pending_too_long_) {
                 if (pending_.size() + piece.size() > kLongestLine) {
                     pending_too_long_ = true;
+                    if (!file_first_line_seen_) file_refused_ = true;
                     pending_.clear();
                     pending_.shrink_to_fit();
                 } else {
@@ -156,6 +158,7 @@ void LogReader::feed_line(std::string_view line) {
 }
 
 void LogReader::too_long() {
+    if (!file_first_line_seen_) file_refused_ = true;
     ++line_;
     ++file_lines_;
     file_first_line_seen_ = true;
@@ -163,7 +166,9 @@ void LogReader::too_long() {
 }
 
 FileVerdict LogReader::end_file() {
-    if (pending_too_long_) {
+    if (file_refused_) {
+        // Nothing after a refused first line is read.
+    } else if (pending_too_long_) {
         too_long();
     } else if (!pending_.empty()) {
         std::string last = std::move(pending_);
@@ -173,7 +178,7 @@ FileVerdict LogReader::end_file() {
     pending_too_long_ = false;
     FileVerdict verdict;
     verdict.empty = file_lines_ == 0;
-    verdict.is_log = file_has_header_ || file_first_line_read_;
+    verdict.is_log = !file_refused_ && (file_has_header_ || file_first_line_read_);
     verdict.headerless = file_headerless_;
     verdict.reports = file_reports_;
     return verdict;
@@ -207,6 +212,8 @@ void LogReader::take_line(std::string_view line) {
     const bool first_line = !file_first_line_seen_;
     file_first_line_seen_ = true;
     if (line.empty()) return;
+    // Until the first line proves a header row of ours or a row, the file is no data log.
+    if (first_line) file_refused_ = true;
     if (!split_csv_line(line, fields_)) {
         unreadable("a quoted field is not closed (a cut line?)");
         return;
@@ -215,6 +222,7 @@ void LogReader::take_line(std::string_view line) {
         ++header_rows_;
         if (take_header(fields_)) {
             file_has_header_ = true;
+            if (first_line) file_refused_ = false;
         } else {
             unreadable("a header row without the data log's columns");
         }
@@ -230,7 +238,10 @@ void LogReader::take_line(std::string_view line) {
         unreadable(why);
         return;
     }
-    if (first_line) file_first_line_read_ = true;
+    if (first_line) {
+        file_first_line_read_ = true;
+        file_refused_ = false;
+    }
     ++reports_;
     ++file_reports_;
     sink_(report);

@@ -62,6 +62,11 @@ class LogReader {
     // Ends the file; what followed the last line end is its last line.
     FileVerdict end_file();
 
+    // The file's first line was neither a header row of ours nor a row: it is no data log,
+    // the rest of the file is not read, and the caller need hand over no more of it (a
+    // compressed file of anything else could be gigabytes long). end_file() says the same.
+    bool refused() const { return file_refused_; }
+
     long long unreadable_rows() const { return unreadable_; }
     const std::optional<UnreadableRow>& first_unreadable() const { return first_unreadable_; }
     long long reports_read() const { return reports_; }
@@ -102,6 +107,7 @@ class LogReader {
     bool file_first_line_read_ = false;  // the file's first line read as a row (no header yet)
     bool file_first_line_seen_ = false;
     bool file_headerless_ = false;
+    bool file_refused_ = false;
     long long file_reports_ = 0;
     long long file_lines_ = 0;
     long long unreadable_ = 0;

@@ -8,6 +8,7 @@
 
 #include "analysis/lock_tracker.hpp"
 #include "analysis/logged_report.hpp"
+#include "analysis/sample_series.hpp"
 
 // What a series of reports tells, gathered report by report in one pass: the runs stability is
 // computed within, the holdover episodes, and the time in each lock state. Only complete
@@ -53,7 +54,7 @@ class ReportHistory {
     void follow_lock(const LoggedReport& r);
 
     std::vector<Run> runs_;
-    std::vector<double> phase_s_;  // every run's phase, one run after another
+    SampleSeries phase_s_;  // every run's phase, one run after another
     bool in_run_ = false;
     std::vector<Holdover> holdovers_;
     std::vector<std::size_t> watching_;  // holdovers whose half hour after relock is still on

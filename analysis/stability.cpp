@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <thread>
 
@@ -144,15 +145,25 @@ std::vector<DeviationRow> deviation_rows(std::span<const double> phase_s, double
     };
     // The longest tau first: their degrees of freedom cost the most, and a long one left to
     // the end would keep one thread working alone.
+    // What a thread throws (no memory for its figures) is thrown here once all have ended.
     std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < rows.size();) fill(rows[rows.size() - 1 - i]);
+    const std::size_t extra = std::min<std::size_t>(workers > 0 ? workers - 1 : 0, rows.size());
+    std::vector<std::exception_ptr> thrown(extra + 1);
+    const auto work = [&](std::size_t t) {
+        try {
+            for (std::size_t i; (i = next.fetch_add(1)) < rows.size();)
+                fill(rows[rows.size() - 1 - i]);
+        } catch (...) {
+            thrown[t] = std::current_exception();
+            next = rows.size();
+        }
     };
     std::vector<std::thread> helpers;
-    const std::size_t extra = std::min<std::size_t>(workers > 0 ? workers - 1 : 0, rows.size());
-    for (std::size_t t = 1; t < extra + 1 && t < rows.size(); ++t) helpers.emplace_back(work);
-    work();
+    for (std::size_t t = 1; t < extra + 1 && t < rows.size(); ++t) helpers.emplace_back(work, t);
+    work(0);
     for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& e : thrown)
+        if (e) std::rethrow_exception(e);
     return rows;
 }
 

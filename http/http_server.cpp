@@ -66,10 +66,10 @@ struct Connection {
     enum class Phase {
         Handshake,      // TLS: waiting for the client's part of the handshake; in the waiting list
         HandshakeWork,  // TLS: a worker goes on with the handshake
-        Reading,    // waiting for a whole request; in the waiting list
-        Answering,  // a worker has the request
-        Writing,    // the answer goes out as the client takes it
-        Lingering,  // answered for the last time; reading what still comes, then closing
+        Reading,        // waiting for a whole request; in the waiting list
+        Answering,      // a worker has the request
+        Writing,        // the answer goes out as the client takes it
+        Lingering,      // answered for the last time; reading what still comes, then closing
     };
 
     int fd = -1;
@@ -422,6 +422,7 @@ void HttpServer::Impl::work(HttpCost cost) {
     give_way_to_the_monitor(cheap ? 5 : 19);
     std::deque<Job>& queue = cheap ? cheap_jobs : expensive_jobs;
     std::condition_variable& came = cheap ? cheap_came : expensive_came;
+    bool computed = false;  // since the queue was last found empty
     for (;;) {
         Job job;
         {
@@ -431,7 +432,21 @@ void HttpServer::Impl::work(HttpCost cost) {
             const auto has_work = [&] {
                 return !queue.empty() || (cheap && !handshake_jobs.empty());
             };
-            came.wait(lock, [&] { return has_work() || workers_stop; });
+            const auto told = [&] { return has_work() || workers_stop; };
+            if (!cheap && computed && queue.empty() && limits.after_expensive_work) {
+                computed = false;
+                lock.unlock();
+                limits.after_expensive_work();
+                lock.lock();
+                const auto again =
+                    std::chrono::duration<double>(limits.after_expensive_work_again_s);
+                if (!came.wait_for(lock, again, told)) {
+                    lock.unlock();
+                    limits.after_expensive_work();
+                    lock.lock();
+                }
+            }
+            came.wait(lock, told);
             if (workers_stop) return;
             std::deque<Job>& from = queue.empty() ? handshake_jobs : queue;
             job = std::move(from.front());
@@ -462,6 +477,7 @@ void HttpServer::Impl::work(HttpCost cost) {
                     }
                 } else {
                     response = routes[job.route].answer(job.request);
+                    if (!cheap) computed = true;
                 }
                 answer.response = std::move(*response);
             } catch (const std::exception&) {
@@ -828,11 +844,10 @@ void HttpServer::Impl::dispatch(Connection& c) {
     c.gone = std::make_shared<std::atomic<bool>>(false);
     {
         std::lock_guard lock(mutex);
-        cheap_jobs.push_back(Job{c.id,
-                                 route == routes.end()
-                                     ? kNoRoute
-                                     : static_cast<std::size_t>(route - routes.begin()),
-                                 request, c.gone, nullptr, std::move(login)});
+        cheap_jobs.push_back(
+            Job{c.id,
+                route == routes.end() ? kNoRoute : static_cast<std::size_t>(route - routes.begin()),
+                request, c.gone, nullptr, std::move(login)});
     }
     cheap_came.notify_one();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -54,6 +55,11 @@ class HttpServer {
         int write_timeout_s = 5;        // a whole answer must be taken within this
         int keep_alive_s = 5;           // an idle kept-alive connection is closed after this
         int keep_alive_requests = 100;  // requests on one connection
+        // Run by an expensive worker that finds nothing more to compute after it computed (a
+        // flood of costly requests has ended), outside every lock: e.g. to give memory back;
+        // and once more when nothing has come for after_expensive_work_again_s after that.
+        std::function<void()> after_expensive_work{};
+        double after_expensive_work_again_s = 65;
     };
 
     // Answers the routes given, and nothing else, for as long as it runs.

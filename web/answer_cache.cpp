@@ -2,6 +2,20 @@
 
 namespace rivo::web {
 
+namespace {
+
+// What a kept answer costs: its body's whole buffer (a text built by appending holds up to
+// twice its length), its key, held twice (the map and the order), and the nodes and the
+// response around them. With many small answers (distinct questions) the last two are most.
+std::size_t kept_cost(const std::string& key, const http::HttpResponse& response) {
+    constexpr std::size_t kAround = 512;
+    std::size_t fields = 0;
+    for (const auto& [name, value] : response.fields) fields += name.capacity() + value.capacity();
+    return response.body->capacity() + 2 * key.capacity() + fields + kAround;
+}
+
+}  // namespace
+
 AnswerCache::AnswerCache(std::function<double()> now_s, double keep_s, std::size_t bytes)
     : now_s_(std::move(now_s)), keep_s_(keep_s), bytes_(bytes) {}
 
@@ -22,7 +36,7 @@ std::optional<http::HttpResponse> AnswerCache::find_locked(const std::string& ke
 
 void AnswerCache::forget_locked(const std::string& key) {
     const auto found = kept_.find(key);
-    kept_bytes_ -= found->second.response.body->size();
+    kept_bytes_ -= kept_cost(key, found->second.response);
     order_.erase(found->second.in_order);
     kept_.erase(found);
 }
@@ -46,13 +60,20 @@ http::HttpResponse AnswerCache::get(const std::string& key,
     lock.lock();
     computing_.erase(key);
     computed_.notify_all();
-    const std::size_t size = response.body->size();
+    const std::size_t size = kept_cost(key, response);
     if (response.status != 200 || size > bytes_) return response;
     while (kept_bytes_ + size > bytes_ && !order_.empty()) forget_locked(order_.front());
     const auto in_order = order_.insert(order_.end(), key);
     kept_.insert_or_assign(key, Kept{response, now_s_(), in_order});
     kept_bytes_ += size;
     return response;
+}
+
+void AnswerCache::forget_older_than(double age_s) {
+    std::lock_guard lock(mutex_);
+    // The order is the order they were made in: the oldest are at its front.
+    while (!order_.empty() && now_s_() - kept_.at(order_.front()).made_s >= age_s)
+        forget_locked(order_.front());
 }
 
 std::size_t AnswerCache::kept_bytes() const {

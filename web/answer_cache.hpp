@@ -18,7 +18,8 @@ namespace rivo::web {
 // parameters and the generation of what they were computed from, all in the key. The same
 // question within keep_s is one computation, however many ask it at once (those asking while
 // it is computed wait for it), and every connection sending it shares the one buffer. The
-// oldest answers go first when the kept bytes pass their bound.
+// oldest answers go first when the kept bytes (all an answer costs, its buffer's room and its
+// key and entry too) pass their bound.
 class AnswerCache {
   public:
     static constexpr double kKeep_s = 60;
@@ -35,6 +36,9 @@ class AnswerCache {
                            const std::function<http::HttpResponse()>& compute);
 
     std::size_t kept_bytes() const;
+    // Lets go of the answers made more than age_s ago (kept, they would go only when asked
+    // for again): those past their time, or all but the newest once the view is idle.
+    void forget_older_than(double age_s);
 
   private:
     struct Kept {

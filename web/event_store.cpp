@@ -1,6 +1,8 @@
 #include "web/event_store.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -16,15 +18,30 @@ namespace rivo::web {
 
 void EventStore::on_event(const analysis::Event& event) {
     std::lock_guard lock(mutex_);
+    if (event.name == "clock_step") {
+        for (const analysis::Event::Figure& f : event.figures) {
+            double step_s = 0;
+            if (f.name == "step_s" && f.is_number &&
+                std::from_chars(f.text.data(), f.text.data() + f.text.size(), step_s).ec ==
+                    std::errc() &&
+                std::isfinite(step_s)) {
+                stepped_s_ += step_s;
+            }
+        }
+    }
     events_.push_back(event);
+    steady_times_s_.push_back(event.host_utc_s - stepped_s_);
     ++made_[event.name];
     trim();
 }
 
 void EventStore::add_past(std::vector<analysis::Event> past) {
     std::lock_guard lock(mutex_);
+    std::vector<double> times;
+    for (const analysis::Event& e : past) times.push_back(e.host_utc_s);
     events_.insert(events_.begin(), std::make_move_iterator(past.begin()),
                    std::make_move_iterator(past.end()));
+    steady_times_s_.insert(steady_times_s_.begin(), times.begin(), times.end());
     trim();
 }
 
@@ -39,10 +56,14 @@ std::string EventStore::receiver() const {
 }
 
 void EventStore::trim() {
-    while (events_.size() > kMostEvents) events_.pop_front();
+    const auto drop_oldest = [this] {
+        events_.pop_front();
+        steady_times_s_.pop_front();
+    };
+    while (events_.size() > kMostEvents) drop_oldest();
     if (events_.empty()) return;
-    const double oldest_s = events_.back().host_utc_s - span_s_;
-    while (!events_.empty() && events_.front().host_utc_s < oldest_s) events_.pop_front();
+    const double oldest_s = steady_times_s_.back() - span_s_;
+    while (!events_.empty() && steady_times_s_.front() < oldest_s) drop_oldest();
 }
 
 std::vector<analysis::Event> EventStore::between(double from_s, double to_s,
@@ -134,15 +155,15 @@ std::string events_page(const std::vector<analysis::Event>& events, const Events
                 if (f.name == "lock_state") state = f.text;
             }
             const std::string box =
-                state.empty() ? std::string()
-                              : "<span class=\"box\" style=\"background:" +
-                                    std::string(lock_colour(state)) + "\" title=\"" +
-                                    html_escape(state) + "\"></span>";
+                state.empty()
+                    ? std::string()
+                    : "<span class=\"box\" style=\"background:" + std::string(lock_colour(state)) +
+                          "\" title=\"" + html_escape(state) + "\"></span>";
             page += "<tr class=\"" + std::string(row_class(e)) + "\"><td class=\"time\">" +
                     html_escape(utc_reading_text(e.host_utc_s)) + "</td>" +
                     (how.with_receiver ? "<td>" + html_escape(e.receiver) + "</td>" : "") +
-                    "<td class=\"event\">" + box +
-                    html_escape(e.name) + "</td><td>" + html_escape(e.message) +
+                    "<td class=\"event\">" + box + html_escape(e.name) + "</td><td>" +
+                    html_escape(e.message) +
                     "</td><td class=\"figures\"><small>" + figures + "</small></td></tr>\n";
         }
         page += "</table>\n";

@@ -13,8 +13,10 @@ namespace rivo::web {
 
 // The events the web view lists: the ones rebuilt from the data log's past rows at start (the
 // way the history is), then every one made since, within the history's span and at most
-// kMostEvents. Taken on the main loop's thread, read by the server's threads; each holds the
-// lock only to copy.
+// kMostEvents. The span is measured on the time the steady clock gives, the host clock's
+// steps (each clock_step event's step_s) taken out, so that a step cannot empty the list.
+// Taken on the main loop's thread, read by the server's threads; each holds the lock only to
+// copy.
 class EventStore : public analysis::EventListener {
   public:
     static constexpr std::size_t kMostEvents = 10000;
@@ -39,6 +41,8 @@ class EventStore : public analysis::EventListener {
     const double span_s_;
     mutable std::mutex mutex_;
     std::deque<analysis::Event> events_;  // oldest first
+    std::deque<double> steady_times_s_;   // each one's host time less the steps before it
+    double stepped_s_ = 0;                // the host clock's steps since start, in all
     std::map<std::string, long long> made_;
     std::string receiver_ = "receiver";
 };

@@ -153,13 +153,16 @@ std::string history_json(const HistoryView& view, const HistoryQuery& query, boo
     json.number(span_s);
     json.key("log_read");
     json.boolean(past_done);
-    // Rows kept out of the history, by why: dated later than now, or before the span.
+    // Rows kept out of the history, by why: dated later than now, before the span, or stamped
+    // while the host clock had stepped away and came back.
     json.key("set_aside");
     json.open_object();
     json.key("future");
     json.whole(view.set_aside().future);
     json.key("too_old");
     json.whole(view.set_aside().too_old);
+    json.key("clock_step");
+    json.whole(view.set_aside().clock_step);
     json.close_object();
     json.close_object();
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -77,6 +78,20 @@ std::vector<HistoryRecord> HistoryLoader::read_log(
     std::vector<HistoryRecord> past;
     past.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length / 96 + 16, 1u << 24)));
     const double oldest = now_utc_s - span_s, newest = now_utc_s + kFutureAllowance_s;
+    // Rows within the span of the newest row read are held too: a clock at start more than
+    // the span past the log (far ahead at boot) holds the log's past back from its own newest
+    // row (HistoryStore::add_past). The rest goes every so many rows.
+    double newest_read = -std::numeric_limits<double>::infinity();
+    const auto keep_from = [&] { return std::min(oldest, newest_read - span_s); };
+    constexpr std::size_t kLookEvery = 1 << 16;
+    const auto drop_old = [&] {
+        const double from = keep_from();
+        const auto gone = std::remove_if(past.begin(), past.end(), [from](const HistoryRecord& h) {
+            return !(h.utc_s >= from);
+        });
+        aside.too_old += past.end() - gone;
+        past.erase(gone, past.end());
+    };
     analysis::LogReader reader([&](const analysis::LoggedReport& r) {
         // Set aside as they come, so that a year of log never lies in memory whole.
         if (r.host_utc_s > newest) {
@@ -84,11 +99,13 @@ std::vector<HistoryRecord> HistoryLoader::read_log(
             return;
         }
         if (row) row(r);
-        if (!(r.host_utc_s >= oldest)) {
+        newest_read = std::max(newest_read, r.host_utc_s);
+        if (!(r.host_utc_s >= keep_from())) {
             ++aside.too_old;
-        } else {
-            past.push_back(history_record(r));
+            return;
         }
+        past.push_back(history_record(r));
+        if (past.size() % kLookEvery == 0) drop_old();
     });
     std::ifstream in(path, std::ios::binary);
     reader.begin_file(path);
@@ -103,6 +120,7 @@ std::vector<HistoryRecord> HistoryLoader::read_log(
         left -= static_cast<std::uint64_t>(got);
     }
     const analysis::FileVerdict verdict = reader.end_file();
+    drop_old();
     if (headerless) *headerless = verdict.headerless;
     unreadable = reader.unreadable_rows();
     first = reader.first_unreadable();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "analysis/lock_tracker.hpp"
 #include "analysis/log_reader.hpp"
@@ -14,7 +15,9 @@ namespace rivo::web {
 // are one and the same; and the counts since start of lock losses and holdover episodes.
 class HistoryOutput : public ReportOutput {
   public:
-    explicit HistoryOutput(HistoryStore& store);
+    // steady_now: the steady clock each report's host time is checked against (none: the host
+    // time is taken as it is).
+    explicit HistoryOutput(HistoryStore& store, std::function<double()> steady_now = {});
     void publish(const StatusReport& report, const Screen& picture) override;
 
     long long lock_losses() const { return lock_losses_.load(std::memory_order_relaxed); }
@@ -22,6 +25,7 @@ class HistoryOutput : public ReportOutput {
 
   private:
     HistoryStore& store_;
+    std::function<double()> steady_now_;
     analysis::LogReader reader_;
     analysis::LoggedReport read_;
     bool have_read_ = false;

@@ -56,9 +56,11 @@ std::optional<http::HttpResponse> stability_run(const std::string& text, std::si
 
 }  // namespace
 
-void add_history_routes(std::vector<http::HttpRoute>& routes, const HistoryStore& store,
-                        const HistoryOutput& counts, StabilityView& stability,
-                        std::string library_folder) {
+std::shared_ptr<AnswerCache> add_history_routes(std::vector<http::HttpRoute>& routes,
+                                                const HistoryStore& store,
+                                                const HistoryOutput& counts,
+                                                StabilityView& stability,
+                                                std::string library_folder) {
     const HistoryStore* h = &store;
     const HistoryOutput* c = &counts;
     StabilityView* s = &stability;
@@ -192,6 +194,7 @@ void add_history_routes(std::vector<http::HttpRoute>& routes, const HistoryStore
                           return library_file(folder + "/dygraph.min.css",
                                               "text/css; charset=utf-8");
                       }});
+    return cache;
 }
 
 }  // namespace rivo::web

@@ -61,78 +61,118 @@ std::size_t HistoryView::lower_bound(double utc_s) const {
     return low;
 }
 
-void HistoryStore::append(const HistoryRecord& record) {
-    // The block is made before the lock is taken; readers never see past live_end_, so the
-    // record is written in place before the count that shows it.
-    std::shared_ptr<HistoryView::Block> fresh;
+bool HistoryStore::Stretch::plausible(double utc_s, double steady_s, double span_s) const {
+    if (!anchored) return true;
+    const bool steady_known = std::isfinite(steady_s) && std::isfinite(anchor_steady_s);
+    if (open) {
+        // Since the log's newest row the monitor may have been stopped for any time: a report
+        // belongs to the log's past while some of that past is still within the span of it.
+        const double elapsed_s = steady_known ? std::max(0.0, steady_s - anchor_steady_s) : 0;
+        return utc_s >= anchor_utc_s - kClockTolerance_s &&
+               utc_s <= anchor_utc_s + elapsed_s + span_s + kClockTolerance_s;
+    }
+    if (!steady_known) return true;
+    return std::fabs(utc_s - now_at(steady_s)) <= kClockTolerance_s;
+}
+
+void HistoryStore::append(const HistoryRecord& record, double steady_s) {
+    // A new block is made before the lock is taken (only the main loop appends, so the one
+    // that will be written to cannot change meanwhile): readers never wait for an allocation.
+    bool full = false;
     {
         std::lock_guard lock(mutex_);
-        set_aside_later_locked(record.utc_s);
-        if (live_end_ < live_.size() * HistoryView::kBlock) {
-            (*live_.back())[live_end_ % HistoryView::kBlock] = record;
-            ++live_end_;
-            ++generation_;
-            trim_locked(record.utc_s);
-            return;
-        }
+        full = main_.live_end == main_.live.size() * HistoryView::kBlock;
     }
-    fresh = std::make_shared<HistoryView::Block>();
-    (*fresh)[0] = record;
+    std::shared_ptr<HistoryView::Block> fresh;
+    if (full) fresh = std::make_shared<HistoryView::Block>();
     std::lock_guard lock(mutex_);
-    set_aside_later_locked(record.utc_s);
-    if (live_end_ < live_.size() * HistoryView::kBlock) {
-        // Reports set aside meanwhile left room in the last block.
-        (*live_.back())[live_end_ % HistoryView::kBlock] = record;
+    const double utc_s = record.utc_s;
+    // The log's past kept apart at start: its clock starts with the first report.
+    if (kept_ && kept_->open && std::isnan(kept_->anchor_steady_s))
+        kept_->anchor_steady_s = steady_s;
+    if (main_.plausible(utc_s, steady_s, span_s_)) {
+        append_locked(main_, record, steady_s, std::move(fresh));
+    } else if (kept_ && kept_->plausible(utc_s, steady_s, span_s_)) {
+        // The clock came back to the time of the stretch kept at its step: that stretch is the
+        // history again, and the reports stamped in the step are set aside.
+        set_aside_.clock_step += static_cast<long long>(main_.size());
+        main_ = std::move(*kept_);
+        kept_.reset();
+        append_locked(main_, record, steady_s, std::move(fresh));
     } else {
-        live_.push_back(std::move(fresh));
+        // A step of the host clock: what is held is kept as it is, and a stretch begins.
+        if (kept_) set_aside_.clock_step += static_cast<long long>(kept_->size());
+        kept_ = std::move(main_);
+        main_ = Stretch{};
+        append_locked(main_, record, steady_s, std::move(fresh));
     }
-    ++live_end_;
+    // The kept stretch ages by the steady clock, as if the host clock had not stepped.
+    if (kept_ && std::isfinite(kept_->anchor_steady_s) && std::isfinite(steady_s)) {
+        trim(*kept_, kept_->now_at(steady_s));
+        if (kept_->size() == 0) kept_.reset();
+    }
     ++generation_;
-    trim_locked(record.utc_s);
+}
+
+void HistoryStore::append_locked(Stretch& stretch, const HistoryRecord& record, double steady_s,
+                                 std::shared_ptr<HistoryView::Block> fresh) {
+    set_aside_later(stretch, record.utc_s);
+    if (stretch.live_end < stretch.live.size() * HistoryView::kBlock) {
+        (*stretch.live.back())[stretch.live_end % HistoryView::kBlock] = record;
+    } else {
+        if (!fresh) fresh = std::make_shared<HistoryView::Block>();
+        (*fresh)[0] = record;
+        stretch.live.push_back(std::move(fresh));
+    }
+    ++stretch.live_end;
+    stretch.anchored = true;
+    stretch.open = false;
+    stretch.anchor_utc_s = record.utc_s;
+    stretch.anchor_steady_s = steady_s;
+    trim(stretch, record.utc_s);
 }
 
 // The host clock went back to utc_s: what is held with a later time was stamped by a clock
 // that was ahead. Only the newest records can be later (the rest are in order behind them).
-void HistoryStore::set_aside_later_locked(double utc_s) {
-    const std::size_t end_before = live_end_;
-    while (live_end_ > live_begin_ && live_at(live_end_ - 1).utc_s > utc_s) --live_end_;
-    if (live_end_ != end_before) {
-        set_aside_.future += static_cast<long long>(end_before - live_end_);
-        ++generation_;
+void HistoryStore::set_aside_later(Stretch& s, double utc_s) {
+    const std::size_t end_before = s.live_end;
+    while (s.live_end > s.live_begin && s.live_at(s.live_end - 1).utc_s > utc_s) --s.live_end;
+    if (s.live_end != end_before) {
+        set_aside_.future += static_cast<long long>(end_before - s.live_end);
         // A view taken before may still show the records set aside, so the blocks they lie in
         // are never written again: those past the end go, a last block kept in part is copied.
-        live_.resize((live_end_ + HistoryView::kBlock - 1) / HistoryView::kBlock);
-        if (live_end_ % HistoryView::kBlock != 0)
-            live_.back() = std::make_shared<HistoryView::Block>(*live_.back());
+        s.live.resize((s.live_end + HistoryView::kBlock - 1) / HistoryView::kBlock);
+        if (s.live_end % HistoryView::kBlock != 0)
+            s.live.back() = std::make_shared<HistoryView::Block>(*s.live.back());
     }
-    if (live_end_ > live_begin_ || !past_) return;
+    if (s.live_end > s.live_begin || !s.past) return;
     // Nothing live is left: the past's own newest rows may be later too.
     const auto later =
-        std::upper_bound(past_->begin() + static_cast<std::ptrdiff_t>(past_begin_), past_->end(),
+        std::upper_bound(s.past->begin() + static_cast<std::ptrdiff_t>(s.past_begin), s.past->end(),
                          utc_s, [](double t, const HistoryRecord& r) { return t < r.utc_s; });
-    if (later == past_->end()) return;
-    set_aside_.future += past_->end() - later;
-    past_ = std::make_shared<const std::vector<HistoryRecord>>(
-        past_->begin() + static_cast<std::ptrdiff_t>(past_begin_), later);
-    past_begin_ = 0;
-    ++generation_;
+    if (later == s.past->end()) return;
+    set_aside_.future += s.past->end() - later;
+    s.past = std::make_shared<const std::vector<HistoryRecord>>(
+        s.past->begin() + static_cast<std::ptrdiff_t>(s.past_begin), later);
+    s.past_begin = 0;
 }
 
-void HistoryStore::trim_locked(double now_utc_s) {
+void HistoryStore::trim(Stretch& s, double now_utc_s) {
     const double oldest = now_utc_s - span_s_;
-    if (past_) {
-        while (past_begin_ < past_->size() && (*past_)[past_begin_].utc_s < oldest) ++past_begin_;
-        if (past_begin_ == past_->size()) {
-            past_.reset();
-            past_begin_ = 0;
+    if (s.past) {
+        while (s.past_begin < s.past->size() && (*s.past)[s.past_begin].utc_s < oldest)
+            ++s.past_begin;
+        if (s.past_begin == s.past->size()) {
+            s.past.reset();
+            s.past_begin = 0;
         }
     }
-    while (live_begin_ < live_end_ && live_at(live_begin_).utc_s < oldest) ++live_begin_;
+    while (s.live_begin < s.live_end && s.live_at(s.live_begin).utc_s < oldest) ++s.live_begin;
     // Whole blocks behind the oldest record held go (readers holding a view keep theirs).
-    while (live_begin_ >= HistoryView::kBlock) {
-        live_.erase(live_.begin());
-        live_begin_ -= HistoryView::kBlock;
-        live_end_ -= HistoryView::kBlock;
+    while (s.live_begin >= HistoryView::kBlock) {
+        s.live.erase(s.live.begin());
+        s.live_begin -= HistoryView::kBlock;
+        s.live_end -= HistoryView::kBlock;
     }
 }
 
@@ -149,26 +189,47 @@ void HistoryStore::add_past(std::vector<HistoryRecord> past, SetAside aside,
     };
     // Without a clock, the newest report or row stands for now, as the constructor says.
     std::lock_guard lock(mutex_);
-    const double now = now_utc_s                 ? *now_utc_s
-                       : live_begin_ < live_end_ ? live_at(live_end_ - 1).utc_s
-                       : past.empty()            ? 0
-                                                 : past.back().utc_s;
+    const bool live = main_.live_begin < main_.live_end;
+    const double now = now_utc_s      ? *now_utc_s
+                       : live         ? main_.live_at(main_.live_end - 1).utc_s
+                       : past.empty() ? 0
+                                      : past.back().utc_s;
     // Rows ahead of the clock (a wrong date, or a clock that was ahead) are set aside.
     const auto future =
         std::upper_bound(past.begin(), past.end(), now + kFutureAllowance_s,
                          [](double t, const HistoryRecord& r) { return t < r.utc_s; });
     aside.future += past.end() - future;
     past.erase(future, past.end());
-    const auto old_end = at_or_after(now - span_s_);
+    // A clock more than the span past the log's newest row would hold none of it: the past is
+    // then held back from its own newest row, as a stretch of its own.
+    const bool apart = !past.empty() && past.back().utc_s < now - span_s_;
+    const double newest = apart ? past.back().utc_s : now;
+    const auto old_end = at_or_after(newest - span_s_);
     aside.too_old += old_end - past.begin();
     past.erase(past.begin(), old_end);
-    if (live_begin_ < live_end_) past.erase(at_or_after(live_at(live_begin_).utc_s), past.end());
+    if (!apart && live) past.erase(at_or_after(main_.live_at(main_.live_begin).utc_s), past.end());
     if (past.capacity() > past.size() + past.size() / 4) past.shrink_to_fit();
-    past_ = std::make_shared<const std::vector<HistoryRecord>>(std::move(past));
-    past_begin_ = 0;
     set_aside_.future += aside.future;
     set_aside_.too_old += aside.too_old;
     ++generation_;
+    if (past.empty()) return;
+    const double last_s = past.back().utc_s;
+    auto rows = std::make_shared<const std::vector<HistoryRecord>>(std::move(past));
+    if (apart) {
+        Stretch own;
+        own.past = std::move(rows);
+        own.anchored = own.open = true;
+        own.anchor_utc_s = last_s;
+        if (kept_) set_aside_.clock_step += static_cast<long long>(kept_->size());
+        kept_ = std::move(own);
+        return;
+    }
+    main_.past = std::move(rows);
+    main_.past_begin = 0;
+    if (!main_.anchored) {
+        main_.anchored = main_.open = true;
+        main_.anchor_utc_s = last_s;
+    }
 }
 
 bool HistoryStore::past_done() const {
@@ -187,19 +248,60 @@ std::uint64_t HistoryStore::generation() const {
     return generation_;
 }
 
+void HistoryStore::add_pieces(HistoryView& v, const Stretch& s, std::size_t from,
+                              std::size_t to) const {
+    const std::size_t past_count = s.past_count();
+    if (from < std::min(to, past_count)) {
+        v.add_piece({true, v.pasts_.size(), s.past_begin + from, std::min(to, past_count) - from});
+        v.pasts_.push_back(s.past);
+    }
+    const std::size_t live_from = std::max(from, past_count);
+    if (live_from < to) {
+        v.add_piece(
+            {false, v.blocks_.size(), s.live_begin + (live_from - past_count), to - live_from});
+        v.blocks_.insert(v.blocks_.end(), s.live.begin(), s.live.end());
+    }
+}
+
+namespace {
+
+// The first record of the stretch at or after utc_s (after: strictly later).
+template <typename Stretch>
+std::size_t stretch_bound(const Stretch& s, double utc_s, bool after) {
+    std::size_t low = 0, high = s.size();
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        const double t = s.at(mid).utc_s;
+        if (after ? t <= utc_s : t < utc_s) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return low;
+}
+
+}  // namespace
+
 HistoryView HistoryStore::view() const {
     HistoryView v;
     std::lock_guard lock(mutex_);
-    if (past_) {
-        v.past_ = past_;
-        v.past_begin_ = past_begin_;
-        v.past_count_ = past_->size() - past_begin_;
-    }
-    v.live_.assign(live_.begin(), live_.end());
-    v.live_begin_ = live_begin_;
-    v.live_count_ = live_end_ - live_begin_;
     v.generation_ = generation_;
     v.set_aside_ = set_aside_;
+    const std::size_t size = main_.size();
+    if (!kept_ || kept_->size() == 0) {
+        add_pieces(v, main_, 0, size);
+    } else if (size == 0) {
+        add_pieces(v, *kept_, 0, kept_->size());
+    } else {
+        // The kept stretch's records before the newest stretch's first and after its last, in
+        // time order around it; those between are still held, shown again when it comes back.
+        const std::size_t head = stretch_bound(*kept_, main_.at(0).utc_s, false);
+        const std::size_t tail = stretch_bound(*kept_, main_.at(size - 1).utc_s, true);
+        add_pieces(v, *kept_, 0, head);
+        add_pieces(v, main_, 0, size);
+        add_pieces(v, *kept_, std::max(head, tail), kept_->size());
+    }
     return v;
 }
 

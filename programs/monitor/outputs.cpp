@@ -9,10 +9,18 @@
 #include "display/panel_position.hpp"
 #include "notify/mqtt_login.hpp"
 #include "outputs/reopen_signal.hpp"
+#include "programs/monitor/view_memory.hpp"
 #include "web/event_routes.hpp"
 #include "web/history_routes.hpp"
 
 namespace rivo {
+
+namespace {
+
+// The kept answers that outlast a flood of costly requests: those of its last seconds.
+constexpr double kKeepAfterWork_s = 20;
+
+}  // namespace
 
 MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, Clock& clock,
                                std::ostream& errors,
@@ -23,6 +31,7 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     // past the history reads in.
     const bool log_file = !options.log_path.empty() && options.log_path != "-";
     if (options.http) {
+        hold_view_memory();  // before any thread of the view's starts
         history_ = std::make_unique<web::HistoryStore>(options.history_days * 86400.0);
         if (log_file)
             history_loader_ = std::make_unique<web::HistoryLoader>(options.log_path, *history_,
@@ -66,7 +75,8 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
     }
     if (options.http) {
         store_ = std::make_unique<web::SnapshotStore>();
-        history_output_ = std::make_unique<web::HistoryOutput>(*history_);
+        history_output_ = std::make_unique<web::HistoryOutput>(
+            *history_, [&clock] { return clock.monotonic_s(); });
         const web::HistoryLoader* loader = history_loader_.get();
         stability_ = std::make_unique<web::StabilityView>(
             *history_,
@@ -94,10 +104,18 @@ MonitorOutputs::MonitorOutputs(const MonitorOptions& options, SerialLine& real, 
             return named != nullptr ? named->receiver() : std::string();
         });
         if (event_store_) web::add_event_routes(routes, *event_store_);
-        web::add_history_routes(routes, *history_, *history_output_, *stability_,
-                                web::kChartLibraryFolder);
-        server_ = std::make_unique<http::HttpServer>(std::move(routes), errors,
-                                                     http::HttpServer::Limits{});
+        const std::shared_ptr<web::AnswerCache> answers = web::add_history_routes(
+            routes, *history_, *history_output_, *stability_, web::kChartLibraryFolder);
+        http::HttpServer::Limits limits;
+        // After a flood of costly requests the answers of its last seconds are kept (the same
+        // questions may come again); after half a minute of quiet, none (a report or two has
+        // come since: they would be asked about other reports). Then the freed memory goes.
+        limits.after_expensive_work = [answers] {
+            answers->forget_older_than(kKeepAfterWork_s);
+            give_view_memory_back();
+        };
+        limits.after_expensive_work_again_s = 30;
+        server_ = std::make_unique<http::HttpServer>(std::move(routes), errors, limits);
         if (!options.web_config_path.empty()) {
             server_->use_web_config(options.web_config_path, "rivo-monitor");
             web_config_reload_ = std::make_unique<WebConfigReload>(*server_);

@@ -42,7 +42,7 @@ std::string required_columns() {
 }  // namespace
 
 std::string read_file(const std::string& path, const std::function<void(std::string_view)>& feed,
-                      const char* what) {
+                      const char* what, const std::function<bool()>& done) {
     std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
     const bool standard_input = path == "-";
     const std::string shown = standard_input ? "standard input" : path;
@@ -72,21 +72,33 @@ std::string read_file(const std::string& path, const std::function<void(std::str
             return "";
         }
         feed(std::string_view(chunk.get(), static_cast<std::size_t>(got)));
+        if (done && done()) return "";
     }
 }
 
 std::string read_logs(const std::vector<std::string>& paths, analysis::LogReader& reader,
-                      std::vector<std::string>& notes, unsigned workers) {
+                      std::vector<std::string>& notes, unsigned workers,
+                      const std::function<void(const std::string&)>& reading) {
     for (const std::string& path : paths) {
         const std::string shown = path == "-" ? "standard input" : path;
+        if (reading) reading(shown);
         reader.begin_file(shown);
         const bool read = path != "-" && read_log_in_parallel(path, reader, workers);
         if (std::string failure =
-                read ? "" : read_file(path, [&](std::string_view bytes) { reader.feed(bytes); });
+                read ? ""
+                     : read_file(
+                           path, [&](std::string_view bytes) { reader.feed(bytes); }, "a data log",
+                           [&] { return reader.refused(); });
             !failure.empty()) {
             return failure;
         }
         const analysis::FileVerdict verdict = reader.end_file();
+        if (reader.refused()) {
+            return shown +
+                   ": not a rivo data log: its first line is neither a header row with "
+                   "the columns " +
+                   required_columns() + " nor a row under them";
+        }
         if (verdict.empty) {
             notes.push_back(shown + ": empty, nothing read");
             continue;

@@ -1,8 +1,12 @@
 #include "programs/stats/stats_options.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <string_view>
 
 #include "programs/stats/stats_text.hpp"
@@ -18,6 +22,8 @@ constexpr std::size_t kLargestMultiple = 1'000'000'000;
 // Each multiple is a pass over the run for every deviation: more than this many is not a
 // table anyone reads, and would run for minutes.
 constexpr std::size_t kMostMultiples = 100;
+// Some 32 years: a tau0 beyond it is no counter's.
+constexpr double kLongestTau0_s = 1e9;
 
 bool whole_number(std::string_view text, std::size_t& value) {
     const char* end = text.data() + text.size();
@@ -143,13 +149,27 @@ std::vector<CommandLineOption> stats_options(StatsOptions& o, bool& json, bool& 
              double seconds = 0;
              const char* end = value.data() + value.size();
              const auto read = std::from_chars(value.data(), end, seconds);
-             if (value.empty() || read.ec != std::errc() || read.ptr != end ||
-                 !(seconds > 0 && seconds <= 1e9)) {
-                 return "--tau0 needs the time between readings in seconds, more than 0 (e.g. "
-                        "1 or 0.5), not \"" +
+             if (value.empty() || read.ptr != end ||
+                 (read.ec != std::errc() && read.ec != std::errc::result_out_of_range) ||
+                 !(seconds > 0 && seconds <= kLongestTau0_s)) {
+                 return "--tau0 needs the time between readings in seconds, more than 0 and at "
+                        "most 1e9 (e.g. 1 or 0.5), not \"" +
                         value + "\"";
              }
              o.tau0_s = seconds;
+             return "";
+         }},
+        {"--max-readings", "N",
+         "end with status 1 once more than N readings (reports of the logs, or the counter's "
+         "readings) are read; default as many as half of this machine's memory holds",
+         [&o](const std::string& value) -> std::string {
+             std::size_t n = 0;
+             if (!whole_number(value, n) || n < 1 ||
+                 n > static_cast<std::size_t>(std::numeric_limits<long long>::max())) {
+                 return "--max-readings needs a whole number of readings from 1, not \"" + value +
+                        "\"";
+             }
+             o.max_readings = static_cast<long long>(n);
              return "";
          }},
         {"--units", "s|ns|ps", "the unit of the counter's phase readings; default s",
@@ -230,6 +250,16 @@ std::string check_together(const StatsOptions& options, bool json, bool csv, int
 }
 
 }  // namespace
+
+long long default_max_readings() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_bytes = ::sysconf(_SC_PAGESIZE);
+    double memory = pages > 0 && page_bytes > 0 ? static_cast<double>(pages) * page_bytes : 1e9;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        memory = std::min(memory, static_cast<double>(limit.rlim_cur));
+    return static_cast<long long>(std::clamp(memory / 2 / kBytesPerReading, 1e6, 1e15));
+}
 
 StatsCommandLine parse_stats_options(const std::vector<std::string>& args) {
     StatsCommandLine result;

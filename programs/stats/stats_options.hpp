@@ -29,6 +29,9 @@ struct StatsOptions {
     std::optional<double> tau0_s;
     std::optional<double> unit_s;
     std::string with_log;
+    // The most readings (reports taken from the logs, or a counter's readings) read before the
+    // run ends with status 1; none: default_max_readings().
+    std::optional<long long> max_readings;
     // The plots to draw, PNG or SVG by the name's end.
     std::string plot_file, plot_phase_file;
 };
@@ -40,5 +43,13 @@ struct StatsCommandLine : CommandLineOutcome {
 };
 
 StatsCommandLine parse_stats_options(const std::vector<std::string>& args);
+
+// What a reading costs held, its phase sample and a share of the runs (a run is some 50 to
+// 100 bytes), and the default limit: as many readings as half of this machine's memory holds
+// at that cost (half of the address space, where a limit on it is lower), so that an endless
+// or decompressing input ends with a message, not an abort; one whose every reading is a run
+// of its own may exhaust memory first, which is said as such.
+inline constexpr long long kBytesPerReading = 64;
+long long default_max_readings();
 
 }  // namespace rivo::stats

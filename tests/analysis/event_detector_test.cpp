@@ -156,9 +156,47 @@ TEST(EventDetector, AStepOfTheHostClockIsNoSilence) {
     detector.watch(true, 4600, 16);
     detector.add_report(report(4606, kLocked), 2, 22);
     detector.watch(true, 4700, 81);
-    EXPECT_EQ(got.names(), std::vector<std::string>{});
+    EXPECT_EQ(got.names(), std::vector<std::string>{"clock_step"});
     detector.watch(true, 4701, 82);
-    EXPECT_EQ(got.names(), std::vector<std::string>{"receiver_silent"});
+    EXPECT_EQ(got.names(), (std::vector<std::string>{"clock_step", "receiver_silent"}));
+}
+
+// A host time that strays from the steady clock by more than the tolerance is a step, told
+// once with both times; the step back is another. From the start on: a first report a year
+// past the start's host time is one too. Any report counts, complete or not.
+TEST(EventDetector, AStepOfTheHostClockIsToldOnceEachWayWithBothTimes) {
+    constexpr double kYear_s = 365 * 86400.0;
+    constexpr double t0 = 1767225600;  // 2026-01-01T00:00:00Z
+    Collected got;
+    EventDetector detector({}, got);
+    detector.started(t0, "1", "", 100);
+    detector.add_report(report(t0 + 6, kLocked), 1, 106);
+    detector.add_report(report(t0 + 12 + kClockStepTolerance_s, kLocked), 2, 112);  // at the edge
+    EXPECT_EQ(got.names(), std::vector<std::string>{"started"});
+    LoggedReport cut = report(t0 + 78 + kYear_s, 0);
+    cut.complete = false;
+    detector.add_report(cut, 3, 118);
+    detector.add_report(report(t0 + 84 + kYear_s, kLocked), 4, 124);
+    detector.add_report(report(t0 + 90, kLocked), 5, 130);  // NTP puts it right
+    ASSERT_EQ(got.names(), (std::vector<std::string>{"started", "clock_step", "clock_step"}));
+    EXPECT_EQ(got.events[1].report, 3);
+    EXPECT_EQ(got.figure(1, "step_s"), "31536000");
+    EXPECT_EQ(got.figure(1, "host_utc"), "2027-01-01T00:01:18.000Z");
+    EXPECT_EQ(got.figure(1, "steady_utc"), "2026-01-01T00:01:18.000Z");
+    EXPECT_EQ(got.events[1].message,
+              "receiver: host clock stepped 31536000 s ahead: 2027-01-01T00:01:18.000Z where the "
+              "steady clock gives 2026-01-01T00:01:18.000Z");
+    EXPECT_EQ(got.events[1].priority, 4);
+    EXPECT_EQ(got.figure(2, "step_s"), "-31536000");
+
+    // A monitor started with its clock a year ahead, corrected later: the correction is told.
+    Collected ahead;
+    EventDetector at_start({}, ahead);
+    at_start.started(t0 + kYear_s, "1", "", 5);
+    at_start.add_report(report(t0 + kYear_s + 6, kLocked), 1, 11);
+    at_start.add_report(report(t0 + 12, kLocked), 2, 17);
+    EXPECT_EQ(ahead.names(), (std::vector<std::string>{"started", "clock_step"}));
+    EXPECT_EQ(ahead.figure(1, "step_s"), "-31536000");
 }
 
 TEST(EventDetector, ThePortGoneAndBackAreEventsOnce) {

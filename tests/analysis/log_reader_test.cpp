@@ -146,9 +146,10 @@ TEST(LogReader, AFileCutOffItsHeaderReadsUnderTheColumnsOfTheFileBefore) {
     EXPECT_TRUE(alone.verdicts[0].is_log);
     EXPECT_TRUE(alone.verdicts[0].headerless);
     EXPECT_EQ(alone.reports.size(), 2u);
+    // Refused at that first line: the rest is not read.
     const Read other = read_files({"1,2,3\n" + kRow + "\n"});
     EXPECT_FALSE(other.verdicts[0].is_log);
-    EXPECT_EQ(other.unreadable, 2);
+    EXPECT_EQ(other.unreadable, 1);
 }
 
 TEST(LogReader, AHugeLineIsSkippedWithoutBeingHeld) {

@@ -422,7 +422,7 @@ def covers(base, iso, reports):
 def set_aside(base, future, too_old, reports):
     doc = history(base, "?points=1")
     held = doc["held"]
-    if held["set_aside"] != {"future": future, "too_old": too_old}:
+    if held["set_aside"] != {"future": future, "too_old": too_old, "clock_step": 0}:
         fail("held.set_aside is %s, not %d future and %d too old" % (held["set_aside"], future, too_old))
     if held["reports"] < reports or held["newest"] - held["oldest"] < 29 * 86400:
         fail("the history holds %s, not the %d reports of the log's 30 days" % (held, reports))

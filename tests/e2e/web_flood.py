@@ -4,7 +4,8 @@ view answers good requests meanwhile. Loopback only: the view's address must be 
 or ::1, so the tool can never be turned on another machine.
 
   web_flood.py URL OUT_JSON [--slow N] [--one-byte N] [--idle N] [--seconds S] [--pid PID]
-               [--loop N --loop-path P] [--never-read N --never-read-path P]
+               [--loop N --loop-path P [--loop-distinct N --loop-span-s S]]
+               [--never-read N --never-read-path P]
                [--burst N --burst-path P --burst-every S]
                [--tls CAFILE --login USER:PASSWORD] [--logins N --logins-every S]
                [--not-found N]
@@ -16,7 +17,10 @@ Cheap kinds of client, all in one thread over non-blocking sockets:
   idle      connects and sends nothing (reconnects when closed, after 0.1 s);
 and costly ones, which ask for what the view must compute:
   loop        asks for P, reads the whole answer (a 503 too, whatever its Retry-After says)
-              and asks again at once on a fresh connection;
+              and asks again at once on a fresh connection; with --loop-distinct N, P with
+              from= and to= of the held span (--loop-span-s S back from now) that no answer
+              kept can serve: every other request a from at random (to the newest), the rest
+              one of N pairs drawn once (a fixed seed);
   never-read  asks for P and never reads a byte (a 4 KB receive buffer); when the view closes
               it, asks again;
   burst       N connections that each send a request for P and close at once, as fast as
@@ -40,6 +44,7 @@ import errno
 import ipaddress
 import json
 import os
+import random
 import select
 import selectors
 import socket
@@ -53,6 +58,7 @@ import urllib.parse
 MOST_CLIENTS = 12000
 MOST_BURST = 10000
 MOST_SECONDS = 600
+MOST_QUESTIONS = 100000
 PROBE_EVERY_S = 0.25
 PROBE_TIMEOUT_S = 10.0
 MOST_LOGINS = 10000
@@ -97,8 +103,9 @@ def cpu_s(pid):
 class Flood:
     """The hostile clients: each is a socket, its kind and what it does next."""
 
-    def __init__(self, family, address, counts, paths, tls=False):
+    def __init__(self, family, address, counts, paths, tls=False, questions=None):
         self.family, self.address, self.paths, self.tls = family, address, paths, tls
+        self.questions = questions  # a function giving each loop request's path, or None
         self.selector = selectors.DefaultSelector()
         self.never_reading = {}  # fd: (socket, state) of the never-read clients, polled apart
         self.poller = select.poll()
@@ -142,8 +149,9 @@ class Flood:
             if self.tls and kind in TLS_FIRST:
                 first = TLS_FIRST[kind]
             elif kind in self.paths:
+                path = self.questions() if kind == "loop" and self.questions else self.paths[kind]
                 first = ("GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
-                         % self.paths[kind]).encode()
+                         % path).encode()
             else:
                 first = {"slow": b"GET /status.json HTTP/1.1\r\nHost: x\r\nX-a: b\r\n",
                          "one-byte": b"G", "idle": b""}[kind]
@@ -333,6 +341,8 @@ def main():
     parser.add_argument("--logins", type=int, default=0)
     parser.add_argument("--not-found", type=int, default=0)
     parser.add_argument("--logins-every", type=float, default=0)
+    parser.add_argument("--loop-distinct", type=int, default=0)
+    parser.add_argument("--loop-span-s", type=float, default=30 * 86400)
     args = parser.parse_args()
     counts = {"slow": args.slow, "one-byte": args.one_byte, "idle": args.idle,
               "loop": args.loop, "never-read": args.never_read}
@@ -352,7 +362,27 @@ def main():
     right = basic(args.login) if args.login else None
     user = args.login.split(":", 1)[0] if args.login else ""
 
-    flood = Flood(family, address, counts, paths, tls is not None)
+    questions = None
+    if args.loop_distinct:
+        if not 0 < args.loop_distinct <= MOST_QUESTIONS:
+            sys.exit("web_flood.py: at most %d distinct questions" % MOST_QUESTIONS)
+        newest = time.time()
+        oldest = newest - args.loop_span_s
+        draw = random.Random(34)
+        pairs = []
+        for _ in range(args.loop_distinct):
+            a, b = sorted(draw.uniform(oldest, newest) for _ in range(2))
+            pairs.append("from=%d&to=%d" % (a, b))
+        joiner = "&" if "?" in args.loop_path else "?"
+        asked = [0]
+
+        def questions():
+            asked[0] += 1
+            if asked[0] % 2:
+                return "%s%sfrom=%d" % (args.loop_path, joiner, random.uniform(oldest, newest))
+            return args.loop_path + joiner + pairs[random.randrange(len(pairs))]
+
+    flood = Flood(family, address, counts, paths, tls is not None, questions)
     started = time.monotonic()
     until = started + args.seconds
     rss = [rss_kb(args.pid)] if args.pid else []

@@ -16,6 +16,8 @@
 #   RIVO_FLOOD_HISTORY_DAYS  a data log of that many days read in first (--log, --history-days)
 #   RIVO_FLOOD_PIN           the processor the monitor is pinned to (all its threads)
 #   RIVO_FLOOD_MEDIAN_MS     the median asked of /status.json and /metrics (50 by default)
+#   RIVO_FLOOD_AFTER_S       the resident memory read again this long after the flood, when
+#                            the view has been idle (its kept answers past their minute)
 #   RIVO_FLOOD_TLS           1: the view over TLS behind a login (--web-config); the crowd
 #                            stays in the handshake, the probes and Prometheus log in
 # With a history, the memory is judged against its bound, 64 MB beside what the history holds
@@ -83,18 +85,24 @@ window=$(awk -v s="$seconds" 'BEGIN { printf "%d", s - 1 }')
 scrapes=$(prometheus_query "count_over_time(up{job=\"rivo\"}[${window}s])")
 good=$(prometheus_query "sum_over_time(up{job=\"rivo\"}[${window}s])")
 slowest=$(prometheus_query "max_over_time(scrape_duration_seconds{job=\"rivo\"}[${window}s])")
+after_kb=""
+if [ -n "${RIVO_FLOOD_AFTER_S:-}" ]; then
+    sleep "$RIVO_FLOOD_AFTER_S"
+    after_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$monitor_pid/status")
+fi
 wait_commands $(($(commands | wc -l) + 2)) 20
 stop_monitor TERM
 # Every figure is printed before the case is judged.
 polling=on_time
 check_polling "$load_from" "$load_to" "$poll_tolerance_s" "$(awk -v s="$seconds" 'BEGIN { printf "%d", s / 3 - 1 }')" || polling=late
 
-python3 - "$out/flood.json" "$scrapes" "$good" "$slowest" "$window" "$median_ms" "$memory_bound_kb" <<'PY' || fail "the view was blinded by the flood"
+python3 - "$out/flood.json" "$scrapes" "$good" "$slowest" "$window" "$median_ms" "$memory_bound_kb" "$after_kb" <<'PY' || fail "the view was blinded by the flood"
 import json, os, sys
 report = json.load(open(sys.argv[1]))
 value = lambda answer: float(json.loads(answer)["data"]["result"][0]["value"][1])
 scrapes, good, slowest, window = value(sys.argv[2]), value(sys.argv[3]), value(sys.argv[4]), int(sys.argv[5])
 median_ms, bound_kb = float(sys.argv[6]), int(sys.argv[7]) if sys.argv[7] else 0
+after_kb = int(sys.argv[8]) if len(sys.argv) > 8 and sys.argv[8] else None
 print("Prometheus: %d scrapes in the last %d s of the flood, %d of them good, the slowest %.3f s"
       % (scrapes, window, good, slowest))
 bad = []
@@ -111,6 +119,10 @@ elif bound_kb:
           % (report["vmrss_kb_first"], report["vmrss_kb_peak"], report["vmrss_kb_last"], bound_kb))
     if report["vmrss_kb_peak"] > bound_kb:
         bad.append("memory past its bound: %d kB at the peak, bound %d" % (report["vmrss_kb_peak"], bound_kb))
+    if after_kb is not None:
+        print("resident memory %s s after the flood: %d kB" % (os.environ.get("RIVO_FLOOD_AFTER_S"), after_kb))
+        if after_kb > bound_kb:
+            bad.append("memory past its bound after the flood: %d kB" % after_kb)
 elif report["vmrss_kb_peak"] - report["vmrss_kb_first"] > 8192:
     bad.append("memory grew: %d kB at first, %d at the peak" % (report["vmrss_kb_first"], report["vmrss_kb_peak"]))
 for line in bad:

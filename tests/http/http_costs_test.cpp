@@ -116,6 +116,34 @@ TEST(HttpCosts, CheapAnswersComeWhileExpensiveOnesQueueAndAFullQueueIsRefusedAtO
     EXPECT_EQ(served.gate.computed.load(), 3);
 }
 
+// When the expensive work runs out (a flood of costly requests is over), the worker runs the
+// hook given, once for the stretch of work, not once for each answer; and once more when
+// nothing has come for a while after it.
+TEST(HttpCosts, AnExpensiveWorkerThatRunsOutOfWorkSaysSoOnceAndAgainLater) {
+    HttpServer::Limits limits = one_expensive_worker(8);
+    std::atomic<int> idle{0};
+    limits.after_expensive_work = [&idle] { ++idle; };
+    limits.after_expensive_work_again_s = 0.5;
+    Served served(limits);
+    const int computing = served.ask(get("/slow"));
+    ASSERT_TRUE(served.gate.wait_for_computed(1));
+    const int queued[] = {served.ask(get("/slow")), served.ask(get("/slow"))};
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(idle.load(), 0);
+    served.gate.let_through();
+    for (const int fd : {computing, queued[0], queued[1]})
+        EXPECT_THAT(read_to_end(fd, 5.0), StartsWith("HTTP/1.1 200 OK\r\n"));
+    for (int i = 0; i < 40 && idle.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(idle.load(), 1);
+    for (int i = 0; i < 200 && idle.load() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(idle.load(), 2);
+    EXPECT_THAT(read_to_end(served.ask(get("/metrics")), 2.0), StartsWith("HTTP/1.1 200 OK\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(idle.load(), 2);  // cheap answers are no expensive work
+}
+
 // Connect, send, close: a flood of these costs no computation, whether the client had gone
 // before its request was read or while it waited in the queue.
 TEST(HttpCosts, ARequestWhoseClientHasClosedIsNeverComputed) {

@@ -16,7 +16,7 @@ class FakeClock : public Clock {
     std::string time_text() override;
     double monotonic_s() override { return now_; }
     // Fake wall-clock time: a fixed day (2026-01-01 UTC) plus the fake time of day.
-    double utc_s() override { return kFakeDayUtcS + day_start_ + now_; }
+    double utc_s() override { return kFakeDayUtcS + day_start_ + now_ + utc_step_s_; }
     static constexpr double kFakeDayUtcS = 1767225600.0;
     void sleep_s(double seconds) override { advance(seconds); }
 
@@ -24,11 +24,14 @@ class FakeClock : public Clock {
         if (seconds > 0) now_ += seconds;
     }
     double now() const { return now_; }
+    // Steps the wall clock alone (NTP, a clock set by hand): the steady clock goes on as it was.
+    void step_utc(double seconds) { utc_step_s_ += seconds; }
     double exact_seconds_since_midnight() const;
 
   private:
     double day_start_;
     double now_ = 0;
+    double utc_step_s_ = 0;
     // The text of the last second asked for: the character pause asks every millisecond, and
     // formatting it each time was half the cost of a day run in fake time.
     double text_second_ = -1;

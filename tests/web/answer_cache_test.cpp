@@ -43,18 +43,49 @@ TEST(AnswerCache, ManyAskingAtOnceAreOneComputationSharingOneBuffer) {
 
 TEST(AnswerCache, AnAnswerIsKeptAMinuteAndTheBytesKeptHaveABound) {
     double now_s = 0;
-    AnswerCache cache([&] { return now_s; }, 60, 100);
-    cache.get("a", [] { return text(std::string(60, 'a')); });
+    AnswerCache cache([&] { return now_s; }, 60, 2000);
+    cache.get("a", [] { return text(std::string(1000, 'a')); });
     now_s = 59;
     EXPECT_TRUE(cache.find("a"));
-    cache.get("b", [] { return text(std::string(60, 'b')); });  // the oldest makes room
+    cache.get("b", [] { return text(std::string(1000, 'b')); });  // the oldest makes room
     EXPECT_FALSE(cache.find("a"));
-    EXPECT_EQ(cache.kept_bytes(), 60u);
+    EXPECT_GE(cache.kept_bytes(), 1000u);
+    EXPECT_LE(cache.kept_bytes(), 2000u);
     now_s = 119;
     EXPECT_FALSE(cache.find("b"));
     EXPECT_EQ(cache.kept_bytes(), 0u);
-    cache.get("huge", [] { return text(std::string(200, 'h')); });  // never kept
+    cache.get("huge", [] { return text(std::string(3000, 'h')); });  // never kept
     EXPECT_FALSE(cache.find("huge"));
+}
+
+// Many small answers to distinct questions: what each costs beyond its body (its key, its
+// entry) counts against the bound, so the oldest go long before their bodies alone fill it.
+TEST(AnswerCache, ManySmallAnswersCountWhatTheirEntriesCost) {
+    AnswerCache cache([] { return 0.0; }, 60, 1024 * 1024);
+    for (int i = 0; i < 10000; ++i) {
+        const std::string key = "/history.json?from=" + std::to_string(1767225600 + i) + "#7";
+        cache.get(key, [] { return text(std::string(100, 'x')); });
+    }
+    EXPECT_LE(cache.kept_bytes(), 1024u * 1024u);
+    EXPECT_FALSE(cache.find("/history.json?from=1767225600#7"));
+    EXPECT_TRUE(cache.find("/history.json?from=1767235599#7"));
+}
+
+// The answers older than asked go when told to, asked for again or not.
+TEST(AnswerCache, OldAnswersAreLetGoOfWhenTold) {
+    double now_s = 0;
+    AnswerCache cache([&] { return now_s; }, 60, 1024 * 1024);
+    cache.get("old", [] { return text(std::string(1000, 'o')); });
+    now_s = 30;
+    cache.get("new", [] { return text(std::string(1000, 'n')); });
+    const std::size_t both = cache.kept_bytes();
+    now_s = 40;
+    cache.forget_older_than(20);
+    EXPECT_LT(cache.kept_bytes(), both);
+    EXPECT_TRUE(cache.find("new"));
+    EXPECT_FALSE(cache.find("old"));
+    cache.forget_older_than(0);
+    EXPECT_EQ(cache.kept_bytes(), 0u);
 }
 
 }  // namespace

@@ -122,5 +122,26 @@ TEST(EventStore, KeepsTheSpanOfTheNewestAndAtMostItsLimit) {
     EXPECT_EQ(many.between(-1e300, 1e300).size(), EventStore::kMostEvents);
 }
 
+// A step of the host clock a year ahead (told as clock_step) and back: the events before it
+// stay listed, the span measured as if the clock had not stepped.
+TEST(EventStore, AStepOfTheHostClockEmptiesNoList) {
+    constexpr double kYear_s = 365 * 86400.0;
+    EventStore store(100);
+    for (int i = 0; i < 50; ++i) store.on_event(event("port_lost", i));
+    analysis::Event ahead = event("clock_step", 50 + kYear_s);
+    ahead.figures.push_back({"step_s", "31536000", true});
+    store.on_event(ahead);
+    store.on_event(event("port_back", 51 + kYear_s));
+    EXPECT_EQ(store.between(-1e300, 1e300).size(), 52u);
+    analysis::Event back = event("clock_step", 52);
+    back.figures.push_back({"step_s", "-31536000", true});
+    store.on_event(back);
+    for (int i = 53; i < 140; ++i) store.on_event(event("port_lost", i));
+    // A hundred seconds back from 139 on the steady clock's time: from 39 on.
+    const auto held = store.between(-1e300, 1e300);
+    ASSERT_EQ(held.size(), 101u);
+    EXPECT_EQ(held.back().host_utc_s, 39);
+}
+
 }  // namespace
 }  // namespace rivo::web

@@ -76,7 +76,7 @@ TEST(HistoryStore, ThePastIsHeldBackFromTheClockAndRowsOutsideItAreSetAside) {
     EXPECT_EQ(view.set_aside().too_old, 5);  // 1999 and the loader's four
     EXPECT_EQ(view.lower_bound(kStart_s + 150), 1u);
     const std::string json = history_json(view, {}, true, 86400);
-    EXPECT_THAT(json, HasSubstr("\"set_aside\":{\"future\":2,\"too_old\":5}"));
+    EXPECT_THAT(json, HasSubstr("\"set_aside\":{\"future\":2,\"too_old\":5,\"clock_step\":0}"));
 }
 
 // The host clock stepped forward and back while the monitor runs: the reports stamped by the
@@ -107,6 +107,69 @@ TEST(HistoryStore, AClockSteppedBackSetsAsideTheReportsItStampedAhead) {
     fresh.append(record(kStart_s + 7));
     EXPECT_EQ(times(fresh.view()), (std::vector<double>{kStart_s, kStart_s + 6, kStart_s + 7}));
     EXPECT_EQ(fresh.view().set_aside().future, 1);
+}
+
+// The host clock stepped a year at run time, each way, the steady clock going on: what was
+// held stays held and in time order beside the reports of the step; when the clock comes
+// back, those are set aside and nothing held before is missing.
+TEST(HistoryStore, AStepOfTheHostClockAtRunTimeKeepsWhatWasHeld) {
+    constexpr double kYear_s = 365 * 86400.0;
+    for (const double step_s : {kYear_s, -kYear_s}) {
+        SCOPED_TRACE(step_s);
+        HistoryStore store(86400);
+        double steady = 50;
+        for (int i = 0; i < 5000; ++i) store.append(record(kStart_s + 6.0 * i, i), steady += 6);
+        for (int i = 5000; i < 5010; ++i)
+            store.append(record(kStart_s + 6.0 * i + step_s, -1), steady += 6);
+        const HistoryView during = store.view();
+        ASSERT_EQ(during.size(), 5010u);
+        for (std::size_t i = 1; i < during.size(); ++i)
+            ASSERT_LT(during[i - 1].utc_s, during[i].utc_s);
+        EXPECT_EQ(during.lower_bound(kStart_s + 6.0 * 4999), step_s > 0 ? 4999u : 5009u);
+        for (int i = 5010; i < 5020; ++i) store.append(record(kStart_s + 6.0 * i, i), steady += 6);
+        const HistoryView after = store.view();
+        ASSERT_EQ(after.size(), 5010u);
+        for (std::size_t i = 0; i < 5000; ++i) ASSERT_EQ(after[i].pps_ns, static_cast<double>(i));
+        EXPECT_EQ(after[5000].pps_ns, 5010);
+        EXPECT_EQ(after.set_aside().clock_step, 10);
+        EXPECT_EQ(after.set_aside().future, 0);
+        EXPECT_THAT(history_json(after, {}, true, 86400), HasSubstr("\"clock_step\":10}"));
+    }
+}
+
+// A monitor started with its host clock a year ahead: the log's past is more than the span
+// behind it, so it is held back from its own newest row instead of being set aside, shown
+// before the reports stamped a year ahead, and whole again when NTP puts the clock right.
+TEST(HistoryStore, AClockAYearAheadAtStartThenCorrectedLosesNoneOfThePast) {
+    constexpr double kYear_s = 365 * 86400.0;
+    HistoryStore store(86400);
+    std::vector<HistoryRecord> past;
+    for (int i = 0; i < 14400; ++i) past.push_back(record(kStart_s + 6.0 * i, i));
+    const double stopped_s = kStart_s + 6.0 * 14400 + 120;  // a restart two minutes later
+    store.add_past(past, {}, stopped_s + kYear_s);
+    double steady = 1000;
+    for (int i = 0; i < 100; ++i)
+        store.append(record(stopped_s + kYear_s + 6.0 * i, -1), steady += 6);
+    // Meanwhile the past ages by the steady clock: 594 s since the first report, so the rows
+    // from a day before the log's newest one and 594 s on are held.
+    const HistoryView ahead = store.view();
+    EXPECT_EQ(ahead.size(), 14400u - 98u + 100u);
+    EXPECT_EQ(ahead[0].utc_s, kStart_s + 588);
+    EXPECT_EQ(ahead.set_aside().too_old, 0);
+    for (std::size_t i = 1; i < ahead.size(); ++i) ASSERT_LT(ahead[i - 1].utc_s, ahead[i].utc_s);
+    for (int i = 100; i < 110; ++i)
+        store.append(record(stopped_s + 6.0 * i, 20000 + i), steady += 6);
+    // A day back from the corrected clock (the restart's two minutes included): all there.
+    const HistoryView corrected = store.view();
+    ASSERT_EQ(corrected.size(), 14271u + 10u);
+    EXPECT_EQ(corrected[0].utc_s, stopped_s + 654 - 86400);
+    for (std::size_t i = 0; i < 14271; ++i)
+        ASSERT_EQ(corrected[i].pps_ns, static_cast<double>(i + 129));
+    EXPECT_EQ(corrected[14271].pps_ns, 20100);
+    EXPECT_EQ(corrected.set_aside().clock_step, 100);
+    // The day goes on from there as the span says: the oldest rows go as the clock moves.
+    store.append(record(stopped_s + 3600, 1), steady += 3600 - 654);
+    EXPECT_EQ(store.view()[0].utc_s, kStart_s + 3720);  // a day before, the first row after
 }
 
 TEST(HistoryStore, AViewKeepsItsReportsWhileTheStoreMovesOnBlocksAhead) {
@@ -355,6 +418,13 @@ TEST_F(HistoryLoaderTest, ReadsOnlyWhatTheLogHeldAtStartWithinTheSpanInTimeOrder
     EXPECT_EQ(unreadable, 1);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->line, 7);
+    // A clock at start a year past the log: the span back from the log's newest row is read.
+    SetAside ahead_aside;
+    const auto ahead =
+        HistoryLoader::read_log(log.string(), length, 1.5 * 86400, kStart_s + 86400.0 * 368, stop,
+                                unreadable, first, ahead_aside);
+    EXPECT_EQ(ahead.size(), 4u);
+    EXPECT_EQ(ahead_aside.too_old, 1);
 }
 
 TEST_F(HistoryLoaderTest, TheRoutesSayWhatIsWrongAndWhenTheChartLibraryIsMissing) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/utc_time.hpp"
+#include "programs/stats/log_files.hpp"
 
 namespace rivo::stats {
 namespace {
@@ -41,14 +43,15 @@ struct Outcome {
     analysis::FileVerdict verdict;
 };
 
-Outcome read(const std::string& path, const std::string& text, bool parallel) {
+// parallel: the window's bytes for each thread (0: read in order).
+Outcome read(const std::string& path, const std::string& text, std::size_t parallel) {
     Outcome o;
     analysis::LogReader reader([&o](const analysis::LoggedReport& r) {
         o.reports.emplace_back(r.host_utc_s, r.pps_offset_ns);
     });
     reader.begin_file(path);
     if (parallel) {
-        EXPECT_TRUE(read_log_in_parallel(path, reader, 4, 0));
+        EXPECT_TRUE(read_log_in_parallel(path, reader, 4, 0, parallel));
     } else {
         reader.feed(text);
     }
@@ -83,20 +86,59 @@ TEST(ParallelLog, ReadsAsInOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::ofstream(path, std::ios::binary) << c.text;
-        const Outcome in_order = read(path, c.text, false);
-        const Outcome parallel = read(path, c.text, true);
-        EXPECT_EQ(parallel.reports, in_order.reports);
-        EXPECT_EQ(parallel.read, in_order.read);
-        EXPECT_EQ(parallel.unreadable, in_order.unreadable);
-        EXPECT_EQ(parallel.first_line, in_order.first_line);
-        EXPECT_EQ(parallel.first_why, in_order.first_why);
-        EXPECT_EQ(parallel.verdict.is_log, in_order.verdict.is_log);
-        EXPECT_EQ(parallel.verdict.reports, in_order.verdict.reports);
+        const Outcome in_order = read(path, c.text, 0);
+        // The whole file in one window; windows of a few rows each; windows shorter than a row.
+        for (const std::size_t window : {kWindowBytes, std::size_t{700}, std::size_t{50}}) {
+            SCOPED_TRACE(window);
+            const Outcome parallel = read(path, c.text, window);
+            EXPECT_EQ(parallel.reports, in_order.reports);
+            EXPECT_EQ(parallel.read, in_order.read);
+            EXPECT_EQ(parallel.unreadable, in_order.unreadable);
+            EXPECT_EQ(parallel.first_line, in_order.first_line);
+            EXPECT_EQ(parallel.first_why, in_order.first_why);
+            EXPECT_EQ(parallel.verdict.is_log, in_order.verdict.is_log);
+            EXPECT_EQ(parallel.verdict.reports, in_order.verdict.reports);
+        }
     }
     // The first case has rows that cannot be read, the first on line 702.
     std::ofstream(path, std::ios::binary) << cases[0].text;
-    EXPECT_EQ(read(path, cases[0].text, true).first_line, 702);
+    EXPECT_EQ(read(path, cases[0].text, 700).first_line, 702);
     fs::remove(path);
+}
+
+// A file whose first line is neither a header row nor a row is no log: nothing after that line
+// is read, compressed (a small file may hold gigabytes) or plain.
+TEST(ParallelLog, AFileRefusedAtItsFirstLineIsReadNoFurther) {
+    const std::string base =
+        (fs::temp_directory_path() / ("rivo-refused-" + std::to_string(::getpid()))).string();
+    std::string junk = "\x01junk\n";
+    for (int i = 0; i < 8 * 1024 * 1024; ++i) junk += "0\n";
+    gzFile gz = gzopen((base + ".gz").c_str(), "wb");
+    gzwrite(gz, junk.data(), static_cast<unsigned>(junk.size()));
+    gzclose(gz);
+    std::ofstream(base + ".csv", std::ios::binary) << junk;
+    for (const std::string& path : {base + ".gz", base + ".csv"}) {
+        SCOPED_TRACE(path);
+        analysis::LogReader reader([](const analysis::LoggedReport&) {});
+        std::vector<std::string> notes;
+        std::size_t fed = 0;
+        const std::string failure = read_logs({path}, reader, notes, 4);
+        EXPECT_NE(failure.find("its first line is neither"), std::string::npos) << failure;
+        EXPECT_EQ(reader.lines_read(), 1);
+        if (path.ends_with(".gz")) {
+            analysis::LogReader counting([](const analysis::LoggedReport&) {});
+            counting.begin_file(path);
+            read_file(
+                path,
+                [&](std::string_view bytes) {
+                    fed += bytes.size();
+                    counting.feed(bytes);
+                },
+                "a data log", [&] { return counting.refused(); });
+            EXPECT_LE(fed, 256u * 1024);
+        }
+        fs::remove(path);
+    }
 }
 
 }  // namespace

@@ -60,8 +60,12 @@ class StatsProgram : public ::testing::Test {
     }
 
     Outcome run(const std::string& arguments) const {
+        return run_command(kProgram + " " + arguments);
+    }
+
+    Outcome run_command(const std::string& shell_command) const {
         const std::string err = path("stderr.txt");
-        const std::string command = kProgram + " " + arguments + " 2>" + err;
+        const std::string command = "(" + shell_command + ") 2>" + err;
         Outcome outcome;
         FILE* pipe = popen(command.c_str(), "r");
         char buffer[65536];
@@ -75,6 +79,12 @@ class StatsProgram : public ::testing::Test {
         text << in.rdbuf();
         outcome.err = text.str();
         return outcome;
+    }
+
+    // The program under a limit on its address space (KB).
+    Outcome run_limited(long kilobytes, const std::string& arguments) const {
+        return run_command("ulimit -v " + std::to_string(kilobytes) + "; exec " + kProgram + " " +
+                           arguments);
     }
 
     fs::path folder_;
@@ -161,10 +171,10 @@ TEST_F(StatsProgram, CommandLineAsUsersExpectIt) {
     EXPECT_NE(help.out.find("--taus"), std::string::npos);
     EXPECT_EQ(run("--version").out.rfind("rivo-stats ", 0), 0u);
     const std::string log = write("a.csv", phase_log(testing::kNistPhaseSet));
-    for (const std::string& bad :
-         std::vector<std::string>{"--bogus " + log, "", "--json --csv deviations " + log, "--csv " + log, "--taus 1,x " + log,
-                                  "--taus 0 " + log, "--run 0 " + log, "--from yesterday " + log,
-                                  "--from 2026-02-01 --to 2026-01-01 " + log}) {
+    for (const std::string& bad : std::vector<std::string>{
+             "--bogus " + log, "", "--json --csv deviations " + log, "--csv " + log,
+             "--taus 1,x " + log, "--taus 0 " + log, "--run 0 " + log, "--from yesterday " + log,
+             "--from 2026-02-01 --to 2026-01-01 " + log}) {
         const Outcome o = run(bad);
         EXPECT_EQ(o.status, 2) << bad;
         EXPECT_TRUE(o.out.empty()) << bad;
@@ -312,6 +322,121 @@ TEST_F(StatsProgram, UnreadableRowsAreSkippedCountedAndTheFirstNamed) {
     EXPECT_NE(o.out.find("10 reports read"), std::string::npos) << o.out;
 }
 
+std::string lock_log(const std::string& codes);
+
+// A log large enough to be read a window at a time on threads gives, to the last digit, what
+// the same bytes read in order from standard input give.
+TEST_F(StatsProgram, ALargeLogReadInWindowsGivesWhatReadingInOrderGives) {
+    std::vector<double> phase(120000);
+    double walk = 0;
+    for (std::size_t i = 0; i < phase.size(); ++i) {
+        walk += static_cast<double>((i * 7919) % 13) - 6;
+        phase[i] = walk + static_cast<double>((i * 104729) % 7);
+    }
+    std::string text = phase_log(phase);
+    // A day of holdover part of the way through: more than one run.
+    for (std::size_t at = 0, row = 0; (at = text.find(",4,\"LOCKED\",", at)) != std::string::npos;
+         ++at, ++row) {
+        if (row >= 50000 && row < 50300) text.replace(at, 12, ",2,\"HOLDOV\",");
+    }
+    const std::string log = write("rivo.csv", text);
+    ASSERT_GT(fs::file_size(log), 8u * 1024 * 1024);
+    const Outcome windowed = run("--json " + log);
+    const Outcome in_order = run("--json - < " + log);
+    ASSERT_EQ(windowed.status, 0) << windowed.err;
+    EXPECT_EQ(windowed.out, in_order.out);
+    EXPECT_NE(windowed.out.find("\"runs\":[{"), std::string::npos);
+}
+
+// What is odd in the input is said: stamps that go back (logs given out of order), a counter
+// whose readings lie outside the log beside it, a --tau0 beyond its range.
+TEST_F(StatsProgram, WhatIsOddInTheInputIsSaid) {
+    const std::string later = write("later.csv", phase_log(testing::kNistPhaseSet, 5));
+    const std::string earlier = write("earlier.csv", phase_log(testing::kNistPhaseSet, 0, 5));
+    const Outcome in_order = run(earlier + " " + later);
+    EXPECT_EQ(in_order.status, 0) << in_order.err;
+    EXPECT_EQ(in_order.err.find("stamped"), std::string::npos) << in_order.err;
+    const Outcome swapped = run(later + " " + earlier);
+    EXPECT_EQ(swapped.status, 0) << swapped.err;
+    EXPECT_NE(swapped.err.find("1 reading is stamped no later than the one before; each starts "
+                               "a run"),
+              std::string::npos)
+        << swapped.err;
+
+    std::string readings;
+    for (int t = 0; t < 100; ++t) readings += std::to_string(1735689600 + t) + " 1.5\n";  // 2025
+    const Outcome apart = run("--phase " + write("ti.txt", readings) + " --tau0 1 --with-log " +
+                              write("rivo.csv", lock_log(std::string(50, '4'))));
+    EXPECT_EQ(apart.status, 0) << apart.err;
+    EXPECT_NE(apart.err.find("(2025-01-01T00:00:00.000Z to 2025-01-01T00:01:39.000Z) and the "
+                             "log's reports (2026-01-01T00:00:00.000Z to "
+                             "2026-01-01T00:04:54.000Z) do not overlap"),
+              std::string::npos)
+        << apart.err;
+
+    for (const char* tau0 : {"1e300", "0", "-1", "1e-400x"}) {
+        const Outcome o = run(std::string("--phase x --tau0 ") + tau0);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find("more than 0 and at most 1e9"), std::string::npos) << o.err;
+    }
+}
+
+// An input past the readings limit, or one that needs more memory than there is, ends with a
+// message and status 1, never an abort; a compressed file that is no log is refused at its
+// first line.
+TEST_F(StatsProgram, InputPastItsLimitsEndsWithAMessage) {
+    const std::string log = write("rivo.csv", phase_log(testing::kNistPhaseSet));
+    const std::size_t rows = testing::kNistPhaseSet.size();
+    std::string readings;
+    for (std::size_t i = 0; i < rows; ++i) readings += "1e-9\n";
+    const std::string counter = write("ti.txt", readings);
+    const struct {
+        std::string arguments;
+        std::string file;
+    } cases[] = {{log, log}, {"--phase " + counter + " --tau0 1", counter}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(run("--max-readings " + std::to_string(rows) + " " + c.arguments).status, 0);
+        const Outcome o = run("--max-readings " + std::to_string(rows - 1) + " " + c.arguments);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(o.out.empty());
+        EXPECT_NE(o.err.find(c.file + ": more than " + std::to_string(rows - 1) +
+                             " readings, the limit --max-readings gives"),
+                  std::string::npos)
+            << o.err;
+    }
+    EXPECT_EQ(run("--max-readings 0 " + log).status, 2);
+
+    // No header, no row: refused from the first line, whatever follows (here a log), or
+    // however long that line (here a megabyte of zeros, no line end).
+    const std::string junk_files[] = {
+        write_gzip("junk.csv.gz", "\x01\x02junk\n" + phase_log({1, 2, 3})),
+        write_gzip("zeros.csv.gz", std::string(1 << 20, '\0'))};
+    for (const std::string& file : junk_files) {
+        const Outcome junk = run(file);
+        EXPECT_EQ(junk.status, 1);
+        EXPECT_NE(junk.err.find(file + ": not a rivo data log: its first line is neither"),
+                  std::string::npos)
+            << junk.err;
+    }
+
+#if !defined(__SANITIZE_ADDRESS__)
+    // A compressed log of one row repeated (every reading a run of its own) beside an address
+    // space too small for it: said as out of memory, status 1.
+    const std::string row = phase_log({1}).substr(kHeader.size() + 1);
+    std::string rows_text;
+    for (int i = 0; i < 20000; ++i) rows_text += row;
+    gzFile file = gzopen(path("same.csv.gz").c_str(), "wb");
+    gzwrite(file, (kHeader + "\n").data(), static_cast<unsigned>(kHeader.size() + 1));
+    for (int i = 0; i < 100; ++i)
+        gzwrite(file, rows_text.data(), static_cast<unsigned>(rows_text.size()));
+    gzclose(file);
+    const Outcome o = run_limited(200 * 1024, "--max-readings 100000000 " + path("same.csv.gz"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("rivo-stats: out of memory"), std::string::npos) << o.err;
+#endif
+}
+
 std::size_t widest_line(const std::string& text) {
     std::size_t widest = 0;
     std::istringstream lines(text);
@@ -349,7 +474,8 @@ TEST_F(StatsProgram, TheLabelsSayWhatEachFigureCovers) {
     }
     const Outcome wide = run("--wide " + log);
     for (const char* part :
-         {"reports   interval  span\n  *1   2026-01-01T00:00:24.000Z  2026-01-01T00:01:12.000Z  "
+         {"reports   interval  span\n  *1   2026-01-01T00:00:24.000Z  2026-01-01T00:01:12.000Z "
+          " "
           "       9       12 s  48 s\n",
           "ADEV [68 % low, high] [95 % low, high] terms", "TOTDEV [68 %, 95 %] terms", "MTIE_s",
           "<= 2026-01-01T00:00:00.000Z  2026-01-01T00:00:24.000Z", "12 in 48 s"}) {
@@ -414,7 +540,8 @@ TEST_F(StatsProgram, ACountersPhaseBesideTheReceiversLog) {
               2 * series.adev(1).value);
 
     // The CSV tells the rows of each stretch apart; --from and --to cut the readings too.
-    const Outcome csv = run("--csv deviations --phase " + counter + " --tau0 1 --units ns --with-log " + log);
+    const Outcome csv =
+        run("--csv deviations --phase " + counter + " --tau0 1 --units ns --with-log " + log);
     EXPECT_NE(csv.out.find(",4,holdover,"), std::string::npos) << csv.out;
     EXPECT_NE(csv.out.find(",5,locked,"), std::string::npos) << csv.out;
     // The tables, with the receiver's column and the stretches' own, fit 100 columns.
@@ -481,16 +608,19 @@ TEST_F(StatsProgram, TheRecordedHoldoverSessionsLog) {
         run("--json " + std::string(RIVO_SOURCE_DIR) + "/tests/sessions/holdover.csv");
     ASSERT_EQ(o.status, 0) << o.err;
     for (const char* part :
-         {"\"runs\":[{\"start\":\"2026-01-01T09:58:10.036Z\",\"end\":\"2026-01-01T09:58:58.036Z\","
+         {"\"runs\":[{\"start\":\"2026-01-01T09:58:10.036Z\",\"end\":\"2026-01-01T09:58:58."
+          "036Z\","
           "\"reports\":9,",
           "\"run\":1,\"deviations\":[{\"tau_s\":6,\"m\":1,\"n\":7,",
           "{\"tau_s\":12,\"m\":2,\"n\":5,",
-          "\"holdovers\":[{\"start\":\"2026-01-01T09:59:04.036Z\",\"end\":\"2026-01-01T10:00:28."
+          "\"holdovers\":[{\"start\":\"2026-01-01T09:59:04.036Z\",\"end\":\"2026-01-01T10:00:"
+          "28."
           "036Z\","
           "\"duration_s\":84,\"open\":true,\"states\":[\"HOLD\"],\"efc_entry\":19745,"
           "\"efc_exit\":19740,\"pps_after_ns\":null,",
           "\"lock\":{\"locked_fraction\":0.375,\"losses\":1,\"longest_lock_s\":54,"
-          "\"seconds_by_state\":{\"locked\":54,\"recover\":0,\"hold\":90,\"power_up\":0,\"wait\":"
+          "\"seconds_by_state\":{\"locked\":54,\"recover\":0,\"hold\":90,\"power_up\":0,"
+          "\"wait\":"
           "0}",
           "\"reports\":25,\"incomplete_reports\":1,\"unreadable_rows\":0,"}) {
         EXPECT_NE(o.out.find(part), std::string::npos) << part << "\n" << o.out;
