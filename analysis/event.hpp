@@ -27,6 +27,9 @@ struct Event {
     // Its syslog priority: 4 (warning) for trouble, 5 (notice) for its end, 6 (info) for the
     // rest; the journal line starts with it.
     int priority = 6;
+    // The receiver it is about, when the program watches more than one (rivo-fleet); empty:
+    // the one receiver of the program that made it, which each way out names itself.
+    std::string receiver;
 };
 
 // Takes each event as it is made, on the main loop's thread: must neither throw nor wait.

@@ -7,7 +7,7 @@
 # Manual pages are installed gzip-compressed, as Debian keeps them; -n leaves the name and
 # time stamp out so that the same page always gives the same bytes.
 find_program(RIVO_GZIP gzip REQUIRED)
-set(rivo_man_pages rivo-monitor.1 rivo-sim.1 rivo-stats.1)
+set(rivo_man_pages rivo-monitor.1 rivo-sim.1 rivo-stats.1 rivo-fleet.1)
 set(rivo_man_compressed)
 foreach(page IN LISTS rivo_man_pages)
   set(source ${PROJECT_SOURCE_DIR}/man/${page})
@@ -26,6 +26,7 @@ add_custom_target(rivo_man_pages ALL DEPENDS ${rivo_man_compressed})
 add_dependencies(rivo-monitor rivo_man_pages)
 add_dependencies(rivo-sim rivo_man_pages)
 add_dependencies(rivo-stats rivo_man_pages)
+add_dependencies(rivo-fleet rivo_man_pages)
 install(FILES ${rivo_man_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/doc/RIVO.SET.example ${PROJECT_SOURCE_DIR}/README.md
@@ -50,6 +51,10 @@ install(CODE "
   configure_file(\"${PROJECT_SOURCE_DIR}/doc/rivo-monitor@.service.in\"
                  \"${PROJECT_BINARY_DIR}/install/rivo-monitor@.service\" @ONLY)
   file(INSTALL \"${PROJECT_BINARY_DIR}/install/rivo-monitor@.service\"
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/doc/rivo-fleet.service.in\"
+                 \"${PROJECT_BINARY_DIR}/install/rivo-fleet.service\" @ONLY)
+  file(INSTALL \"${PROJECT_BINARY_DIR}/install/rivo-fleet.service\"
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
 ")
 # The logrotate snippet for the logs a service keeps under its state folder. logrotate reads
@@ -83,7 +88,8 @@ of the 1PPS phase, EFC and satellite counts, sky plot and signal bars. rivo-sim 
 such a receiver on a pseudo-terminal, so that the monitor can be tried without hardware.\n\
 rivo-stats reads the monitor's data logs and reports the stability of the receiver's 1PPS\n\
 offset (Allan, modified Allan, time and Hadamard deviations), its holdover episodes and its\n\
-lock history.")
+lock history. rivo-fleet reads what many monitors publish on one MQTT broker and shows every\n\
+receiver on one page, worst first, with one notifier for all of their events.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "rivo developers <rivo@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -26,6 +26,10 @@ struct HttpRoute {
     // refusal of a bad query, a HEAD), asked on a cheap worker first; empty when `answer`
     // must compute it.
     std::function<std::optional<HttpResponse>(const HttpRequest&)> ready = {};
+    // A route that does something when asked (a fleet forgetting a receiver) takes POST too,
+    // without a body (none is ever read); every other route refuses it. Its answer sees the
+    // method and must check where the request comes from.
+    bool accepts_post = false;
 };
 
 }  // namespace rivo::http

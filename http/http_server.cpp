@@ -809,7 +809,10 @@ void HttpServer::Impl::dispatch(Connection& c) {
     c.minor_version = request.minor_version;
     c.keep_alive = request.keep_alive && c.answered + 1 < limits.keep_alive_requests;
     c.head_only = request.method == "HEAD";
-    if (request.method != "GET" && request.method != "HEAD") {
+    const auto route = std::find_if(routes.begin(), routes.end(),
+                                    [&](const HttpRoute& r) { return r.path == request.path; });
+    const bool post = request.method == "POST" && route != routes.end() && route->accepts_post;
+    if (request.method != "GET" && request.method != "HEAD" && !post) {
         // No body is ever read, so nothing after this request could be told from it.
         c.keep_alive = false;
         HttpResponse refusal = plain_response(405, "this view only reads (GET, HEAD)");
@@ -817,8 +820,11 @@ void HttpServer::Impl::dispatch(Connection& c) {
         start_answer(c, refusal);
         return;
     }
-    const auto route = std::find_if(routes.begin(), routes.end(),
-                                    [&](const HttpRoute& r) { return r.path == request.path; });
+    if (post && request.has_body) {
+        c.keep_alive = false;
+        start_answer(c, plain_response(413, "this view reads no request body"));
+        return;
+    }
     // With a login, even the 404 (which names the paths) waits for it, on a worker.
     std::shared_ptr<BasicAuth> login = current_login();
     if (route == routes.end() && !login) {

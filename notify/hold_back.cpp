@@ -21,6 +21,9 @@ constexpr TroubleNames kTroubles[] = {
     {"port_lost", "port_back", "port"},
     {"pps_offset_high", "pps_offset_normal", "pps"},
     {"satellites_low", "satellites_normal", "satellites"},
+    // A fleet's own, about the monitors it hears from.
+    {"receiver_not_heard", "receiver_heard", "heard"},
+    {"monitor_offline", "monitor_online", "monitor"},
 };
 
 }  // namespace
@@ -52,19 +55,19 @@ void HoldBack::take(const analysis::Event& event, double now_s) {
     }
     if (ends_trouble(event.name)) {
         // Its start still waiting: the blip was shorter than the hold, nobody is told.
+        // Only the same receiver's: one receiver's end says nothing of another's trouble.
         const std::string kind = trouble_kind(event.name);
+        const auto same = [&](const Waiting& w) {
+            return w.event.receiver == event.receiver && trouble_kind(w.event.name) == kind;
+        };
         const auto start = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) {
-            return starts_trouble(w.event.name) && trouble_kind(w.event.name) == kind;
+            return starts_trouble(w.event.name) && same(w);
         });
         if (start != waiting_.end()) {
             const auto before = waiting_.size();
             const auto index = start - waiting_.begin();
             const auto from = waiting_.begin() + index;
-            waiting_.erase(std::remove_if(from, waiting_.end(),
-                                          [&](const Waiting& w) {
-                                              return trouble_kind(w.event.name) == kind;
-                                          }),
-                           waiting_.end());
+            waiting_.erase(std::remove_if(from, waiting_.end(), same), waiting_.end());
             dropped_ += static_cast<long long>(before - waiting_.size()) + 1;
             return;
         }

@@ -11,7 +11,7 @@ namespace rivo::notify {
 // Holds trouble back until it has lasted: a lock lost (a receiver silent, a port gone, a
 // threshold crossed) is passed on only when its end has not come within hold_s; one that ends
 // sooner is dropped with its end and with everything of its kind that came between (the state
-// changes of a short holdover). Events wait in the order they came, so that what is passed on
+// changes of a short holdover), of the same receiver when events name theirs (a fleet's). Events wait in the order they came, so that what is passed on
 // is never out of order. With hold_s 0 every event passes at once.
 class HoldBack {
   public:
@@ -41,7 +41,8 @@ class HoldBack {
 };
 
 // The kind of trouble an event starts, ends or belongs to ("lock", "silence", "port", "pps",
-// "satellites"); empty for the monitor's own start and stop.
+// "satellites", and a fleet's "heard" and "monitor"); empty for the monitor's own start and
+// stop.
 const char* trouble_kind(const std::string& event_name);
 bool starts_trouble(const std::string& event_name);
 bool ends_trouble(const std::string& event_name);

@@ -2,8 +2,8 @@
 
 namespace rivo::notify {
 
-std::string event_line(const analysis::Event& event) {
-    return "rivo-monitor: " + event.name + ": " + event.message;
+std::string event_line(const analysis::Event& event, const std::string& program) {
+    return program + ": " + event.name + ": " + event.message;
 }
 
 }  // namespace rivo::notify

@@ -1,11 +1,9 @@
 #include "notify/monitor_events.hpp"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "outputs/csv_log.hpp"
+#include "outputs/file_tail.hpp"
 
 namespace rivo::notify {
 
@@ -24,26 +22,12 @@ MonitorEvents::MonitorEvents(analysis::EventRules rules, double notify_after_s,
 }
 
 void MonitorEvents::recall_log(const std::string& path) {
-    // Only a file: a FIFO would wait for data that never comes.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length <= 0) return;
-    const std::streamoff from =
-        std::max<std::streamoff>(0, length - static_cast<std::streamoff>(kRecallBytes));
-    in.seekg(from);
     analysis::LogReader reader([this](const analysis::LoggedReport& r) { detector_.recall(r); });
     reader.begin_file(path);
-    std::string line;
     // Cut into a row: the rest of it is no row; the header names the columns.
-    if (from > 0) {
-        std::getline(in, line);
-        reader.feed_line(outputs::CsvLog::header());
-    }
-    while (std::getline(in, line)) reader.feed_line(line);
+    outputs::read_last_lines(
+        path, kRecallBytes, [&reader](const std::string& line) { reader.feed_line(line); },
+        [&reader] { reader.feed_line(outputs::CsvLog::header()); });
 }
 
 void MonitorEvents::publish(const StatusReport& report, const Screen&) {

@@ -76,6 +76,13 @@ struct MqttClient::Session {
     std::string tls_log;
     int last_mid = -1;
     bool last_left = false;
+    // A reader's: what came on the subscriptions, and whether they were taken.
+    std::function<void()> wake;
+    std::vector<MqttMessage> received;
+    long long received_dropped = 0;
+    int last_subscribe_mid = -1;
+    bool subscribed = false;
+    long long failures = 0;
 
     ~Session() {
         if (client != nullptr) mosquitto_destroy(client);
@@ -125,12 +132,58 @@ void on_connect(mosquitto*, void* data, int code) {
         s.held.pop_front();
     }
     s.said_dropping = false;
+    s.subscribed = false;
+    for (const std::string& filter : s.connection.subscriptions) {
+        int mid = -1;
+        if (mosquitto_subscribe(s.client, &mid, filter.c_str(), 1) == MOSQ_ERR_SUCCESS)
+            s.last_subscribe_mid = mid;
+        else
+            s.note(Priority::warning, "cannot subscribe to " + filter);
+    }
 }
 
 void on_disconnect(mosquitto*, void* data, int) {
     MqttClient::Session& s = session_of(data);
     std::lock_guard lock(s.mutex);
     s.connected = false;
+    s.subscribed = false;
+}
+
+void on_subscribe(mosquitto*, void* data, int mid, int count, const int* granted) {
+    MqttClient::Session& s = session_of(data);
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(s.mutex);
+        for (int i = 0; i < count; ++i)
+            if (granted[i] > 2) s.note(Priority::warning, "the broker refused a subscription");
+        if (mid != s.last_subscribe_mid) return;
+        s.subscribed = true;
+        wake = s.wake;
+    }
+    if (wake) wake();
+}
+
+void on_message(mosquitto*, void* data, const mosquitto_message* message) {
+    MqttClient::Session& s = session_of(data);
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.received.size() >= MqttClient::kReceivedMessages) {
+            if (s.received_dropped++ == 0)
+                s.note(Priority::warning, "messages come faster than they are read: dropping the newest");
+            return;
+        }
+        MqttMessage m;
+        m.topic = message->topic != nullptr ? message->topic : "";
+        if (message->payload != nullptr && message->payloadlen > 0)
+            m.payload.assign(static_cast<const char*>(message->payload),
+                             static_cast<std::size_t>(message->payloadlen));
+        m.qos = message->qos;
+        m.retain = message->retain;
+        s.received.push_back(std::move(m));
+        wake = s.wake;
+    }
+    if (wake) wake();
 }
 
 void on_publish(mosquitto*, void* data, int mid) {
@@ -200,6 +253,7 @@ void MqttClient::Session::run() {
         std::unique_lock lock(mutex);
         connected = false;
         if (stopping) break;
+        ++failures;
         if (unanswered) {
             char limit[32];
             std::snprintf(limit, sizeof limit, "%g", connection.answer_limit_s);
@@ -234,6 +288,8 @@ MqttClient::MqttClient(const Connection& connection, OnConnect on_connect)
     mosquitto_connect_callback_set(s.client, notify::on_connect);
     mosquitto_disconnect_callback_set(s.client, on_disconnect);
     mosquitto_publish_callback_set(s.client, on_publish);
+    mosquitto_subscribe_callback_set(s.client, on_subscribe);
+    mosquitto_message_callback_set(s.client, on_message);
     mosquitto_log_callback_set(s.client, on_log);
     const MqttMessage& will = connection.will;
     if (!will.topic.empty() &&
@@ -294,6 +350,31 @@ long long MqttClient::dropped() const {
     return session_->dropped;
 }
 
+void MqttClient::on_received(std::function<void()> wake) {
+    std::lock_guard lock(session_->mutex);
+    session_->wake = std::move(wake);
+}
+
+std::vector<MqttMessage> MqttClient::take_received() {
+    std::lock_guard lock(session_->mutex);
+    return std::exchange(session_->received, {});
+}
+
+bool MqttClient::subscribed() const {
+    std::lock_guard lock(session_->mutex);
+    return session_->subscribed;
+}
+
+long long MqttClient::failures() const {
+    std::lock_guard lock(session_->mutex);
+    return session_->failures;
+}
+
+long long MqttClient::received_dropped() const {
+    std::lock_guard lock(session_->mutex);
+    return session_->received_dropped;
+}
+
 std::vector<MqttClient::Note> MqttClient::take_notes() {
     std::lock_guard lock(session_->mutex);
     return std::exchange(session_->notes, {});
@@ -307,6 +388,7 @@ void MqttClient::stop(const MqttMessage* last, double grace_s) {
     {
         std::unique_lock lock(s.mutex);
         s.on_connect = nullptr;
+        s.wake = nullptr;
         if (started_ && last != nullptr && s.connected && s.send(*last, &s.last_mid)) {
             s.changed.wait_until(lock, deadline, [&s] { return s.last_left; });
         }

@@ -14,7 +14,9 @@ namespace rivo::notify {
 // An MQTT connection kept up by a thread of its own: it connects, and when the broker cannot
 // be reached, refuses or goes away, tries again after 1 s, 2 s, 4 s ... up to 30 s, for as
 // long as the client lives. No call from the main loop waits for the network: publish() hands
-// the message to that thread (or holds it while there is no connection) and returns.
+// the message to that thread (or holds it while there is no connection) and returns. A reader
+// (rivo-fleet) names topic filters to subscribe to on every connection; the thread keeps what
+// comes on them for the main thread to take, and wakes it.
 class MqttClient {
   public:
     struct Connection {
@@ -26,6 +28,8 @@ class MqttClient {
                                               // against it; empty: no TLS
         std::string client_id;
         MqttMessage will;  // what the broker publishes when the connection dies unannounced
+        // Topic filters subscribed to (QoS 1) on every connection; none: a publisher only.
+        std::vector<std::string> subscriptions;
         // How long a broker that took the connection has to answer it before the attempt is
         // given up and tried again.
         double answer_limit_s = 10;
@@ -65,7 +69,21 @@ class MqttClient {
     // Messages dropped while there was no connection, since start.
     long long dropped() const;
 
+    // What a reader calls, on the client's thread, each time a message has come (before
+    // start()); it must not wait.
+    void on_received(std::function<void()> wake);
+    // The messages come on the subscriptions since the last call, in the order they came;
+    // retain is set on those the broker kept and sent because of the subscription.
+    std::vector<MqttMessage> take_received();
+    // Whether the broker has taken this connection's subscriptions.
+    bool subscribed() const;
+    // Connection attempts that failed (unreachable, refused, lost), since start.
+    long long failures() const;
+    // Messages dropped because kReceivedMessages were waiting to be taken, since start.
+    long long received_dropped() const;
+
     static constexpr std::size_t kHeldMessages = 100;
+    static constexpr std::size_t kReceivedMessages = 50000;
 
     struct Session;  // what the thread and the client share
 

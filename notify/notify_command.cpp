@@ -35,7 +35,7 @@ std::vector<std::string> command_environment(const analysis::Event& event,
         "RIVO_EVENT=" + event.name,
         "RIVO_TIME=" + utc_iso8601(event.host_utc_s),
         "RIVO_MESSAGE=" + one_line(event.message),
-        "RIVO_NAME=" + context.receiver,
+        "RIVO_NAME=" + (event.receiver.empty() ? context.receiver : event.receiver),
         "RIVO_PORT=" + context.port,
         "RIVO_REPORT=" + std::to_string(event.report),
         "RIVO_PRIORITY=" + std::to_string(event.priority),
@@ -62,17 +62,17 @@ void NotifyCommand::on_event(const analysis::Event& event) {
     CommandRunner::Command command{context_.path,
                                    {one_line(event.message)},
                                    command_environment(event, context_),
-                                   "rivo-monitor: on-event " + event.name};
+                                   context_.program + ": on-event " + event.name};
     if (!runner_.submit(std::move(command))) {
         ++dropped_;
         if (dropped_unsaid_++ == 0) {
-            say_(4, "rivo-monitor: on-event: " + std::to_string(CommandRunner::kQueueLimit) +
+            say_(4, context_.program + ": on-event: " + std::to_string(CommandRunner::kQueueLimit) +
                         " commands wait already; " + event.name + " and any more are dropped");
         }
         return;
     }
     if (dropped_unsaid_ > 0) {
-        say_(4, "rivo-monitor: on-event: " + std::to_string(dropped_unsaid_) +
+        say_(4, context_.program + ": on-event: " + std::to_string(dropped_unsaid_) +
                     " events were dropped at a full queue (" + std::to_string(dropped_) +
                     " since start)");
         dropped_unsaid_ = 0;

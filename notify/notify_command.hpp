@@ -10,11 +10,13 @@
 namespace rivo::notify {
 
 // What the notify command is told: the receiver's name and port, set in every command's
-// environment beside the event's own.
+// environment beside the event's own. An event that names its receiver (a fleet's) is told
+// with that name.
 struct CommandContext {
     std::string path;  // the command, executed directly
     std::string receiver;
     std::string port;
+    std::string program = "rivo-monitor";  // what its notes and the command's label start with
 };
 
 // The environment of the command for one event: RIVO_EVENT, RIVO_TIME (ISO 8601 UTC),

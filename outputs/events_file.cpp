@@ -13,7 +13,7 @@ std::string event_json(const analysis::Event& event, const std::string& receiver
     json.key("host_utc_s");
     json.number(event.host_utc_s);
     json.key("receiver");
-    json.string(receiver);
+    json.string(event.receiver.empty() ? receiver : event.receiver);
     json.key("event");
     json.string(event.name);
     json.key("priority");

@@ -9,7 +9,8 @@ namespace rivo::outputs {
 
 // One event as a JSON object on one line (JSON Lines): its time (ISO 8601 UTC and seconds),
 // the receiver, its name, priority, report number and message, and its figures, numbers bare.
-// The events file, /events.json and the MQTT event topic write this same object.
+// The events file, /events.json and the MQTT event topic write this same object; an event
+// that names its receiver (a fleet's) is written with that name in place of receiver.
 std::string event_json(const analysis::Event& event, const std::string& receiver);
 
 // --events FILE: every event as one line, with the data log's file rules (appended, "-" for

@@ -6,6 +6,16 @@
 
 namespace rivo::web {
 
+http::HttpResponse events_page_answer(std::string page) {
+    http::HttpResponse response;
+    response.set_body(std::move(page), "text/html; charset=utf-8");
+    response.fields.emplace_back("Cache-Control", "no-cache");
+    response.fields.emplace_back("Content-Security-Policy",
+                                 "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; "
+                                 "form-action 'none'; frame-ancestors 'none'");
+    return response;
+}
+
 void add_event_routes(std::vector<http::HttpRoute>& routes, const EventStore& events) {
     const EventStore* e = &events;
     for (http::HttpRoute& route : routes) {
@@ -17,18 +27,10 @@ void add_event_routes(std::vector<http::HttpRoute>& routes, const EventStore& ev
         };
     }
     routes.push_back({"/events", [e](const http::HttpRequest&) {
-                          http::HttpResponse response;
-                          response.set_body(
+                          return events_page_answer(
                               events_page(e->between(-std::numeric_limits<double>::infinity(),
                                                      std::numeric_limits<double>::infinity()),
-                                          e->receiver()),
-                              "text/html; charset=utf-8");
-                          response.fields.emplace_back("Cache-Control", "no-cache");
-                          response.fields.emplace_back(
-                              "Content-Security-Policy",
-                              "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; "
-                              "form-action 'none'; frame-ancestors 'none'");
-                          return response;
+                                          e->receiver()));
                       }});
     routes.push_back({"/events.json", [e](const http::HttpRequest& request) {
                           std::string why;

@@ -66,11 +66,14 @@ void EventStore::trim() {
     while (!events_.empty() && steady_times_s_.front() < oldest_s) drop_oldest();
 }
 
-std::vector<analysis::Event> EventStore::between(double from_s, double to_s) const {
+std::vector<analysis::Event> EventStore::between(double from_s, double to_s,
+                                                 const std::string& receiver) const {
     std::vector<analysis::Event> out;
     std::lock_guard lock(mutex_);
     for (auto e = events_.rbegin(); e != events_.rend(); ++e)
-        if (e->host_utc_s >= from_s && e->host_utc_s <= to_s) out.push_back(*e);
+        if (e->host_utc_s >= from_s && e->host_utc_s <= to_s &&
+            (receiver.empty() || e->receiver == receiver))
+            out.push_back(*e);
     return out;
 }
 
@@ -124,10 +127,10 @@ const char* row_class(const analysis::Event& e) {
 
 }  // namespace
 
-std::string events_page(const std::vector<analysis::Event>& events, const std::string& receiver) {
+std::string events_page(const std::vector<analysis::Event>& events, const EventsPage& how) {
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-        html_escape(page_title("events", receiver)) +
+        html_escape(how.title) +
         "</title>\n<meta name=\"viewport\" content=\"width=device-width\">\n"
         "<style>body{font-family:sans-serif;margin:1em 2em;color:#222}nav a{margin-right:1em}"
         "table{border-collapse:collapse;max-width:100%}"
@@ -136,15 +139,14 @@ std::string events_page(const std::vector<analysis::Event>& events, const std::s
         ".trouble{color:#a00}.locked{color:#060}small{color:#555}"
         ".box{display:inline-block;width:0.9em;height:0.9em;margin-right:0.4em;"
         "vertical-align:-0.1em;border:1px solid #888}</style>\n</head>\n<body>\n" +
-        page_links() + "<h1>Events" + (receiver.empty() ? "" : " of " + html_escape(receiver)) +
-        "</h1>\n<p>Newest first; times UTC. <a href=\"/events.json\">/events.json</a> holds the "
+        how.nav_html + "<h1>" + html_escape(how.heading) + "</h1>\n<p>Newest first; times UTC. <a href=\"/events.json\">/events.json</a> holds the "
         "same events with every digit of their figures.</p>\n";
     if (events.empty()) {
         page += "<p>No events yet.</p>\n";
     } else {
-        page +=
-            "<table>\n<tr><th>Time</th><th>Event</th><th>Message</th>"
-            "<th>Figures</th></tr>\n";
+        page += std::string("<table>\n<tr><th>Time</th>") +
+                (how.with_receiver ? "<th>Receiver</th>" : "") +
+                "<th>Event</th><th>Message</th><th>Figures</th></tr>\n";
         for (const auto& e : events) {
             std::string figures, state;
             for (const auto& f : e.figures) {
@@ -158,8 +160,10 @@ std::string events_page(const std::vector<analysis::Event>& events, const std::s
                     : "<span class=\"box\" style=\"background:" + std::string(lock_colour(state)) +
                           "\" title=\"" + html_escape(state) + "\"></span>";
             page += "<tr class=\"" + std::string(row_class(e)) + "\"><td class=\"time\">" +
-                    html_escape(utc_reading_text(e.host_utc_s)) + "</td><td class=\"event\">" +
-                    box + html_escape(e.name) + "</td><td>" + html_escape(e.message) +
+                    html_escape(utc_reading_text(e.host_utc_s)) + "</td>" +
+                    (how.with_receiver ? "<td>" + html_escape(e.receiver) + "</td>" : "") +
+                    "<td class=\"event\">" + box + html_escape(e.name) + "</td><td>" +
+                    html_escape(e.message) +
                     "</td><td class=\"figures\"><small>" + figures + "</small></td></tr>\n";
         }
         page += "</table>\n";
@@ -175,6 +179,13 @@ std::string events_page(const std::vector<analysis::Event>& events, const std::s
     }
     page += "</body>\n</html>\n";
     return page;
+}
+
+std::string events_page(const std::vector<analysis::Event>& events, const std::string& receiver) {
+    return events_page(events,
+                       {page_title("events", receiver),
+                        "Events" + (receiver.empty() ? std::string() : " of " + receiver),
+                        page_links(), false});
 }
 
 std::string events_metrics(const std::map<std::string, long long>& made) {

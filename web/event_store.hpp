@@ -27,8 +27,10 @@ class EventStore : public analysis::EventListener {
     void add_past(std::vector<analysis::Event> past);
     void name_receiver(std::string receiver);
 
-    // Newest first, those from from_s to to_s (host time) inclusive.
-    std::vector<analysis::Event> between(double from_s, double to_s) const;
+    // Newest first, those from from_s to to_s (host time) inclusive; of one receiver only
+    // when it is named (a fleet's events name theirs).
+    std::vector<analysis::Event> between(double from_s, double to_s,
+                                         const std::string& receiver = {}) const;
     // Events made since start, by name (the counter of /metrics).
     std::map<std::string, long long> made() const;
     std::string receiver() const;
@@ -49,6 +51,15 @@ class EventStore : public analysis::EventListener {
 std::string events_json(const std::vector<analysis::Event>& events, const std::string& receiver);
 // /events: the list as a page, newest first, with the figures.
 std::string events_page(const std::vector<analysis::Event>& events, const std::string& receiver);
+// The same for any page that lists events: its title and heading, the links above it (HTML)
+// and, with_receiver, each event's receiver (a fleet's events).
+struct EventsPage {
+    std::string title;
+    std::string heading;
+    std::string nav_html;
+    bool with_receiver = false;
+};
+std::string events_page(const std::vector<analysis::Event>& events, const EventsPage& how);
 // rivo_events_total{event="..."} for every event the detector makes, 0 for those not made.
 std::string events_metrics(const std::map<std::string, long long>& made);
 

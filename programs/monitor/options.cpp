@@ -11,6 +11,7 @@
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "host/device_string.hpp"
+#include "notify/mqtt_login.hpp"
 
 namespace rivo {
 
@@ -51,7 +52,7 @@ std::optional<float> seconds_value(const std::string& text, double low, double h
 
 // Each option is one entry here; a new option adds one more and a field in MonitorOptions.
 std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
-    return {
+    std::vector<CommandLineOption> options{
         {"--settings", "FILE",
          "read the settings from FILE instead of RIVO.SET in the current folder",
          [&o](const std::string& value) {
@@ -249,14 +250,10 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
              o.mqtt_topic = value;
              return "";
          }},
-        {"--mqtt-password-file", "FILE",
-         "with --mqtt USER@HOST, read the broker password from FILE's first line",
-         non_empty_into(o.mqtt_password_file, "--mqtt-password-file needs a file name")},
-        {"--mqtt-cafile", "FILE",
-         "with --mqtt, talk TLS to the broker and check its certificate against the CA "
-         "certificates in FILE",
-         non_empty_into(o.mqtt_cafile, "--mqtt-cafile needs a file name")},
     };
+    for (CommandLineOption& login : notify::mqtt_login_options(o.mqtt_password_file, o.mqtt_cafile))
+        options.push_back(std::move(login));
+    return options;
 }
 
 CommandLineSyntax monitor_syntax(MonitorOptions& o) {

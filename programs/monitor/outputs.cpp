@@ -2,14 +2,12 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <fstream>
 #include <ostream>
 #include <stdexcept>
 
-#include "base/file_reason.hpp"
 #include "base/priority_lines.hpp"
 #include "display/panel_position.hpp"
+#include "notify/mqtt_login.hpp"
 #include "outputs/events_file_reader.hpp"
 #include "outputs/reopen_signal.hpp"
 #include "programs/monitor/view_memory.hpp"
@@ -170,21 +168,7 @@ notify::MqttSettings MonitorOutputs::mqtt_settings(const MonitorOptions& options
     settings.cafile = options.mqtt_cafile;
     settings.prefix = options.mqtt_topic;
     settings.version = monitor_version();
-    if (!options.mqtt_password_file.empty()) {
-        if (const std::string why = why_unreadable(options.mqtt_password_file); !why.empty())
-            throw std::runtime_error("cannot read the MQTT password file " +
-                                     options.mqtt_password_file + " (" + why + ")");
-        std::ifstream file(options.mqtt_password_file);
-        std::string line;
-        if (!file || (!std::getline(file, line) && !file.eof()))
-            throw std::runtime_error("cannot read the MQTT password file " +
-                                     options.mqtt_password_file);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        settings.password = line;
-    } else if (const char* password = std::getenv("RIVO_MQTT_PASSWORD");
-               password != nullptr && !settings.target.user.empty()) {
-        settings.password = password;
-    }
+    settings.password = notify::mqtt_password(options.mqtt_password_file, settings.target.user);
     return settings;
 }
 

@@ -166,6 +166,8 @@ def check_service(src):
     """The instance's files and variables the guides write are the ones the unit reads."""
     wrong = []
     unit = (src / "doc" / "rivo-monitor@.service.in").read_text(encoding="utf-8")
+    # rivo-fleet's unit reads its own variables (RIVO_MQTT) from /etc/rivo/fleet.env.
+    unit += (src / "doc" / "rivo-fleet.service.in").read_text(encoding="utf-8")
     for kind in ("set", "env"):
         if f"/etc/rivo/%i.{kind}" not in unit:
             wrong.append(f"the unit does not read /etc/rivo/%i.{kind}, which the guides name")

@@ -34,6 +34,18 @@ echo "systemd-analyze security: exposure $exposure"
 awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 2.0) }' ||
     fail "exposure ${exposure:-unknown}, more than 2.0"
 
+# rivo-fleet's unit beside it: the installed program, sound, and as little exposed.
+fleet_unit="$prefix/lib/systemd/system/rivo-fleet.service"
+[ -f "$fleet_unit" ] || fail "no unit at $fleet_unit"
+grep -q -- "^ExecStart=$prefix/bin/rivo-fleet --mqtt \${RIVO_MQTT} --http \${RIVO_HTTP}" "$fleet_unit" ||
+    fail "the fleet's ExecStart does not name the installed program: $(grep ExecStart= "$fleet_unit")"
+systemd-analyze verify --man=no "$fleet_unit"
+fleet_exposure=$(systemd-analyze security --offline=yes "$fleet_unit" 2>&1 |
+    sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+echo "systemd-analyze security: rivo-fleet.service exposure $fleet_exposure"
+awk -v e="$fleet_exposure" 'BEGIN { exit !(e != "" && e <= 2.0) }' ||
+    fail "the fleet's exposure ${fleet_exposure:-unknown}, more than 2.0"
+
 # Staged for /usr/local, as a package build or a later copy would be: the unit names
 # /usr/local/bin, and the logrotate snippet goes beside it under the prefix.
 DESTDIR="$work/dest" cmake --install "$build" --prefix /usr/local >"$work/install-dest.log" ||

@@ -181,3 +181,41 @@ TEST_F(HttpProtocol, TakesAbsoluteTargets) {
 
 }  // namespace
 }  // namespace rivo::http
+
+namespace rivo::http {
+namespace {
+
+// A route that acts when asked takes POST without a body; a body is refused (it would never
+// be read), and every other route still refuses POST.
+TEST(HttpPost, OnlyARouteThatTakesItAndOnlyWithoutABody) {
+    int posted = 0;
+    std::vector<HttpRoute> routes;
+    routes.push_back({"/act", [&posted](const HttpRequest& request) {
+                          if (request.method == "POST") ++posted;
+                          return plain_response(202, request.method);
+                      }});
+    routes.back().accepts_post = true;
+    routes.push_back({"/read", [](const HttpRequest&) { return plain_response(200, "read"); }});
+    std::ostringstream errors;
+    HttpServer server(std::move(routes), errors);
+    server.start(HttpAddress{"127.0.0.1", 0});
+    const auto answer = [&server](const std::string& bytes) {
+        const int fd = http_client::connect_to(server.port());
+        http_client::send_all(fd, bytes);
+        bool closed = false;
+        const auto answers = http_client::read_answers(fd, 1, 5, &closed);
+        ::close(fd);
+        return answers.empty() ? std::string() : answers[0];
+    };
+    EXPECT_THAT(answer("POST /act HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"),
+                StartsWith("HTTP/1.1 202"));
+    EXPECT_THAT(answer("POST /act HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"),
+                StartsWith("HTTP/1.1 413"));
+    EXPECT_THAT(answer("POST /read HTTP/1.1\r\nHost: x\r\n\r\n"), StartsWith("HTTP/1.1 405"));
+    EXPECT_THAT(answer("PUT /act HTTP/1.1\r\nHost: x\r\n\r\n"), StartsWith("HTTP/1.1 405"));
+    EXPECT_THAT(answer("GET /act HTTP/1.1\r\nHost: x\r\n\r\n"), HasSubstr("GET"));
+    EXPECT_EQ(posted, 1);
+}
+
+}  // namespace
+}  // namespace rivo::http

@@ -60,6 +60,26 @@ TEST(HoldBack, AnotherKindsEndDropsNothingOfTheHeldTrouble) {
     EXPECT_EQ(passed.names, std::vector<std::string>{"lock_lost"});
 }
 
+// A fleet's events name their receivers: one receiver's end of trouble drops nothing of
+// another's, and the fleet's own kinds are held like the monitor's.
+TEST(HoldBack, AnEndDropsOnlyItsOwnReceiversTrouble) {
+    std::vector<std::string> passed;
+    HoldBack hold(30, [&passed](const analysis::Event& e) { passed.push_back(e.receiver + " " + e.name); });
+    const auto of = [](const char* receiver, const char* name, double t_s) {
+        analysis::Event e = event(name, t_s);
+        e.receiver = receiver;
+        return e;
+    };
+    hold.take(of("a", "lock_lost", 0));
+    hold.take(of("b", "lock_lost", 1));
+    hold.take(of("b", "monitor_offline", 2));
+    hold.take(of("a", "lock_regained", 10));       // a's blip goes; b's loss stays
+    hold.take(of("b", "monitor_online", 12));      // b's monitor blip goes too
+    hold.take(of("c", "receiver_not_heard", 13));  // held like any trouble
+    hold.release_due(100);
+    EXPECT_EQ(passed, (std::vector<std::string>{"b lock_lost", "c receiver_not_heard"}));
+}
+
 TEST(HoldBack, WithoutAHoldEveryEventPassesAtOnce) {
     Passed passed;
     HoldBack hold(0, passed.pass());

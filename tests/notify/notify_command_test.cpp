@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -57,6 +59,20 @@ TEST(NotifyCommand, TheEventIsTheArgumentAndTheEnvironment) {
         "RIVO_EFC=",
     };
     EXPECT_EQ(c.environment, expected);
+}
+
+// A fleet's one command hears of every receiver: each event is told with its own receiver's
+// name, and the command's label is the fleet's.
+TEST(NotifyCommand, AnEventNamingItsReceiverIsToldWithThatName) {
+    Runner runner;
+    NotifyCommand command(runner, {"/hook", "", "", "rivo-fleet"}, [](int, const std::string&) {});
+    analysis::Event e = lock_regained();
+    e.receiver = "rack2";
+    command.on_event(e);
+    ASSERT_EQ(runner.taken.size(), 1u);
+    const auto& env = runner.taken[0].environment;
+    EXPECT_NE(std::find(env.begin(), env.end(), "RIVO_NAME=rack2"), env.end());
+    EXPECT_EQ(runner.taken[0].label, "rivo-fleet: on-event lock_regained");
 }
 
 // A full queue drops the event: said at the first drop, counted, and the count said when the
