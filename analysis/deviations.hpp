@@ -20,6 +20,13 @@ struct Estimate {
     long long terms = 0;  // squares averaged
 };
 
+// The deviations at one tau and the TIE rms over it (time_interval_error.hpp), from one pass
+// over the series: each the same to the bit as computed alone.
+struct PhaseFigures {
+    Estimate adev, mdev, hdev;
+    double tie_rms_s = 0;
+};
+
 // A view of one run's phase series, read in place: over a year of reports a copy of the
 // series, or running sums over all of it, would be more than the rest of the computation's
 // working memory together. The series must outlive the view.
@@ -35,6 +42,8 @@ class PhaseSeries {
     Estimate mdev(std::size_t m) const;
     Estimate tdev(std::size_t m) const;
     Estimate hdev(std::size_t m) const;
+    // All of them at once, for the price of little more than one.
+    PhaseFigures figures(std::size_t m) const;
 
   private:
     std::span<const double> x_;

@@ -36,6 +36,31 @@ std::vector<std::size_t> octave_multiples(std::size_t samples) {
     return multiples;
 }
 
+// Runs job(i) for every i below count on up to `workers` threads, the highest i first: the
+// longest tau's degrees of freedom cost the most, and a long one left to the end would keep
+// one thread working alone. What a job throws (no memory for its figures) is thrown here once
+// all have ended.
+template <typename Job>
+void for_each_row(std::size_t count, unsigned workers, const Job& job) {
+    std::atomic<std::size_t> next{0};
+    const std::size_t extra = std::min<std::size_t>(workers > 0 ? workers - 1 : 0, count);
+    std::vector<std::exception_ptr> thrown(extra + 1);
+    const auto work = [&](std::size_t t) {
+        try {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) job(count - 1 - i);
+        } catch (...) {
+            thrown[t] = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < extra + 1 && t < count; ++t) helpers.emplace_back(work, t);
+    work(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& e : thrown)
+        if (e) std::rethrow_exception(e);
+}
+
 }  // namespace
 
 StabilityDocument stability_document(const ReportHistory& history,
@@ -109,61 +134,48 @@ std::vector<DeviationRow> deviation_rows(std::span<const double> phase_s, double
             }
         }
     }
-    // The noise first, in order, since a tau with too few points takes the one before's.
     std::vector<DeviationRow> rows(multiples.size());
+    std::vector<std::optional<Noise>> identified(multiples.size());
+    for_each_row(rows.size(), workers, [&](std::size_t i) {
+        identified[i] = identify_noise(series.phase(), multiples[i]);
+    });
+    // In order, since a tau with too few points takes the one before's noise.
     std::optional<Noise> last_noise;
     for (std::size_t i = 0; i < multiples.size(); ++i) {
         DeviationRow& row = rows[i];
         row.m = multiples[i];
         row.tau_s = static_cast<double>(row.m) * tau0_s;
-        const std::optional<Noise> noise = identify_noise(series.phase(), row.m);
-        row.noise_identified = noise.has_value();
-        row.noise = noise ? *noise : last_noise.value_or(Noise::white_fm);
+        row.noise_identified = identified[i].has_value();
+        row.noise = identified[i] ? *identified[i] : last_noise.value_or(Noise::white_fm);
         last_noise = row.noise;
     }
-    // Then each tau's figures, which need nothing of another's.
-    const auto fill = [&](DeviationRow& row) {
+    // Then each tau's figures, which need nothing of another's: its MTIE apart, which costs as
+    // much as a quarter of the rest, so that the last tasks are short.
+    for_each_row(2 * rows.size(), workers, [&](std::size_t task) {
+        DeviationRow& row = rows[task / 2];
+        if (task % 2 == 1) {
+            row.mtie_s = maximum_time_interval_error(series.phase(), row.m);
+            return;
+        }
         const std::size_t m = row.m;
         const double allan_dof = equivalent_dof(Estimator::overlapping_allan, row.noise, n, m);
         const double modified_dof = equivalent_dof(Estimator::modified_allan, row.noise, n, m);
         const double hadamard_dof =
             equivalent_dof(Estimator::overlapping_hadamard, row.noise, n, m);
-        const Estimate allan = series.adev(m);
-        row.adev = with_interval(allan, allan_dof);
-        row.mdev = with_interval(series.mdev(m), modified_dof);
+        const PhaseFigures figures = series.figures(m);
+        row.adev = with_interval(figures.adev, allan_dof);
+        row.mdev = with_interval(figures.mdev, modified_dof);
         // The time deviation is the modified one scaled by tau / sqrt(3): not summed again.
         row.tdev = row.mdev;
         const double scale = row.tau_s / std::sqrt(3.0);
-        for (double* v : {&row.tdev.value, &row.tdev.low, &row.tdev.high, &row.tdev.low95,
-                           &row.tdev.high95})
+        for (double* v :
+             {&row.tdev.value, &row.tdev.low, &row.tdev.high, &row.tdev.low95, &row.tdev.high95})
             *v *= scale;
-        row.hdev = with_interval(series.hdev(m), hadamard_dof);
-        row.totdev = with_interval(total_deviation(series.phase(), tau0_s, m, allan),
+        row.hdev = with_interval(figures.hdev, hadamard_dof);
+        row.totdev = with_interval(total_deviation(series.phase(), tau0_s, m, figures.adev),
                                    total_deviation_dof(row.noise, n, m, allan_dof));
-        row.mtie_s = maximum_time_interval_error(series.phase(), m);
-        row.tie_rms_s = time_interval_error_rms(series.phase(), m);
-    };
-    // The longest tau first: their degrees of freedom cost the most, and a long one left to
-    // the end would keep one thread working alone.
-    // What a thread throws (no memory for its figures) is thrown here once all have ended.
-    std::atomic<std::size_t> next{0};
-    const std::size_t extra = std::min<std::size_t>(workers > 0 ? workers - 1 : 0, rows.size());
-    std::vector<std::exception_ptr> thrown(extra + 1);
-    const auto work = [&](std::size_t t) {
-        try {
-            for (std::size_t i; (i = next.fetch_add(1)) < rows.size();)
-                fill(rows[rows.size() - 1 - i]);
-        } catch (...) {
-            thrown[t] = std::current_exception();
-            next = rows.size();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < extra + 1 && t < rows.size(); ++t) helpers.emplace_back(work, t);
-    work(0);
-    for (std::thread& helper : helpers) helper.join();
-    for (const std::exception_ptr& e : thrown)
-        if (e) std::rethrow_exception(e);
+        row.tie_rms_s = figures.tie_rms_s;
+    });
     return rows;
 }
 

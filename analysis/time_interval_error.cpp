@@ -5,6 +5,8 @@
 #include <limits>
 #include <memory>
 
+#include "analysis/differences.hpp"
+
 namespace rivo::analysis {
 
 namespace {
@@ -56,9 +58,13 @@ double time_interval_error_rms(std::span<const double> x, std::size_t m) {
     long double sum = 0;
     const std::size_t terms = x.size() - m;
     for (std::size_t i = 0; i < terms; ++i) {
-        const long double d = static_cast<long double>(x[i + m]) - x[i];
+        const long double d = first_difference(x, i, m);
         sum += d * d;
     }
+    return tie_rms_of(sum, terms);
+}
+
+double tie_rms_of(long double sum, std::size_t terms) {
     return static_cast<double>(std::sqrt(sum / static_cast<long double>(terms)));
 }
 

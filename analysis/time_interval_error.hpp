@@ -12,5 +12,7 @@ namespace rivo::analysis {
 
 double maximum_time_interval_error(std::span<const double> x_s, std::size_t m);
 double time_interval_error_rms(std::span<const double> x_s, std::size_t m);
+// The TIE rms from its sum of squared first differences over `terms` of them.
+double tie_rms_of(long double sum, std::size_t terms);
 
 }  // namespace rivo::analysis

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -69,68 +71,91 @@ class WindowedFile {
     std::size_t mapped_size_ = 0;
 };
 
-// Runs job(i) for i = 0 .. count - 1, each on a thread of its own but the first; what a job
-// throws (no memory for its reports) is thrown here once all have ended.
-template <typename Job>
-void on_threads(std::size_t count, Job job) {
-    std::vector<std::exception_ptr> thrown(count);
-    const auto guarded = [&](std::size_t i) {
+// One stretch of whole lines, read on a thread: its own reader and reports, on cache lines of
+// their own (threads counting lines or pushing reports beside each other would keep taking the
+// line from each other).
+struct alignas(64) Stretch {
+    std::string_view bytes;
+    std::optional<analysis::LogReader> reader;
+    std::vector<analysis::LoggedReport> reports;
+};
+
+// A window's stretches: more than there are threads, handed out as threads come free, so that
+// a thread slowed by the machine does not hold up the window.
+constexpr std::size_t kStretchesPerWorker = 4;
+
+// Cuts bytes (whole lines) into up to `count` stretches at line ends.
+void cut(std::string_view bytes, std::size_t count, std::vector<Stretch>& stretches) {
+    if (stretches.size() < count) stretches = std::vector<Stretch>(count);
+    for (Stretch& s : stretches) s.bytes = {};
+    for (std::size_t part = 0, from = 0; part < count && from < bytes.size(); ++part) {
+        const std::size_t target = std::max(bytes.size() * (part + 1) / count, from + 1);
+        const std::size_t line_end =
+            part + 1 == count ? std::string_view::npos : bytes.find('\n', target - 1);
+        const std::size_t to = line_end == std::string_view::npos ? bytes.size() : line_end + 1;
+        stretches[part].bytes = bytes.substr(from, to - from);
+        from = to;
+    }
+}
+
+// Reads every stretch of a window on `workers` threads of their own, while this thread runs
+// `meanwhile` (handing on the window before's reports). What either throws (no memory for
+// the reports, or more reports than allowed) is thrown here once all have ended.
+template <typename Meanwhile>
+void read_stretches(std::vector<Stretch>& stretches, const std::string& path,
+                    std::string_view header, unsigned workers, const Meanwhile& meanwhile) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> thrown(workers + 1);
+    const auto work = [&](std::size_t t) {
         try {
-            job(i);
+            for (std::size_t i; (i = next.fetch_add(1)) < stretches.size();) {
+                Stretch& s = stretches[i];
+                s.reports.clear();
+                s.reader.reset();
+                if (s.bytes.empty()) continue;
+                // Rows are some 120 bytes: room for them all at once.
+                s.reports.reserve(s.bytes.size() / 100 + 1);
+                s.reader.emplace([&s](const analysis::LoggedReport& r) { s.reports.push_back(r); });
+                s.reader->begin_file(path);
+                s.reader->feed_line(header);
+                s.reader->feed(s.bytes);
+                s.reader->end_file();
+            }
         } catch (...) {
-            thrown[i] = std::current_exception();
+            thrown[t] = std::current_exception();
+            next = stretches.size();
         }
     };
     std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < count; ++i) threads.emplace_back(guarded, i);
-    guarded(0);
+    for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work, t);
+    try {
+        meanwhile();
+    } catch (...) {
+        thrown[workers] = std::current_exception();
+    }
     for (std::thread& t : threads) t.join();
     for (const std::exception_ptr& e : thrown)
         if (e) std::rethrow_exception(e);
 }
 
-// One stretch of whole lines read on each thread; false when a stretch held a header row of
-// its own (the columns may change part of the way through), having taken nothing in.
-// `reports`: each thread's, kept from window to window (their pages are touched once).
-bool read_stretches(std::string_view bytes, const std::string& path, std::string_view header,
-                    analysis::LogReader& reader, unsigned workers,
-                    std::vector<std::vector<analysis::LoggedReport>>& reports) {
-    std::vector<std::string_view> stretches;
-    for (std::size_t part = 0, from = 0; part < workers && from < bytes.size(); ++part) {
-        const std::size_t target = std::max(bytes.size() * (part + 1) / workers, from + 1);
-        const std::size_t line_end =
-            part + 1 == workers ? std::string_view::npos : bytes.find('\n', target - 1);
-        const std::size_t to = line_end == std::string_view::npos ? bytes.size() : line_end + 1;
-        stretches.push_back(bytes.substr(from, to - from));
-        from = to;
-    }
-    reports.resize(std::max(reports.size(), stretches.size()));
-    for (auto& part_reports : reports) part_reports.clear();
-    std::vector<analysis::LogReader> parts;
-    parts.reserve(stretches.size());
-    for (std::size_t i = 0; i < stretches.size(); ++i) {
-        parts.emplace_back(
-            [&reports, i](const analysis::LoggedReport& r) { reports[i].push_back(r); });
-    }
-    on_threads(stretches.size(), [&](std::size_t i) {
-        // Rows are some 120 bytes: room for them all at once.
-        reports[i].reserve(stretches[i].size() / 100 + 1);
-        analysis::LogReader& part = parts[i];
-        part.begin_file(path);
-        part.feed_line(header);
-        part.feed(stretches[i]);
-        part.end_file();
-    });
-    for (const analysis::LogReader& part : parts) {
-        if (part.header_rows() > 1) return false;
-    }
-    const long long lines_before = reader.lines_read();
-    long long lines = lines_before;
-    for (std::size_t i = 0; i < stretches.size(); ++i) {
-        reader.take_in(parts[i], lines, reports[i]);
-        lines += parts[i].lines_read() - 1;
+// False when a stretch held a header row of its own: the columns may change part of the way
+// through, and the window is read again in order.
+bool under_one_header(const std::vector<Stretch>& stretches) {
+    for (const Stretch& s : stretches) {
+        if (s.reader && s.reader->header_rows() > 1) return false;
     }
     return true;
+}
+
+// Hands a window's reports on to the reader, in order, with the stretches' counts.
+void take_in(std::vector<Stretch>& stretches, analysis::LogReader& reader) {
+    long long lines = reader.lines_read();
+    for (Stretch& s : stretches) {
+        if (!s.reader) continue;
+        reader.take_in(*s.reader, lines, s.reports);
+        lines += s.reader->lines_read() - 1;
+        s.reader.reset();
+    }
 }
 
 }  // namespace
@@ -158,7 +183,14 @@ bool read_log_in_parallel(const std::string& path, analysis::LogReader& reader, 
         in_order = true;
     }
     // A window at a time, cut at its last line end: what was read is unmapped before the next.
-    std::vector<std::vector<analysis::LoggedReport>> reports;
+    // While a window is read on the threads, this one hands on the window before's reports:
+    // two windows' reports at most are held.
+    std::vector<Stretch> reading, read;
+    bool read_waits = false;
+    const auto hand_on_read = [&] {
+        if (read_waits) take_in(read, reader);
+        read_waits = false;
+    };
     while (at < file.size()) {
         const std::string_view window =
             file.map(at, in_order ? window_bytes : window_bytes * workers);
@@ -173,13 +205,24 @@ bool read_log_in_parallel(const std::string& path, analysis::LogReader& reader, 
             }
         }
         const std::string_view bytes = window.substr(0, usable);
-        if (in_order || !read_stretches(bytes, path, header, reader, workers, reports)) {
-            in_order = true;
+        if (!in_order) {
+            cut(bytes, workers * kStretchesPerWorker, reading);
+            read_stretches(reading, path, header, workers, hand_on_read);
+            if (under_one_header(reading)) {
+                std::swap(reading, read);
+                read_waits = true;
+            } else {
+                in_order = true;
+            }
+        }
+        if (in_order) {
+            hand_on_read();
             reader.feed(bytes);
             if (reader.refused()) return true;
         }
         at += bytes.size();
     }
+    hand_on_read();
     return true;
 }
 

@@ -106,6 +106,28 @@ TEST(ParallelLog, ReadsAsInOrder) {
     fs::remove(path);
 }
 
+// A report the sink will not take (past the readings limit) ends the read with what the sink
+// threw, in whichever window it falls, while the threads read the next: no report after it is
+// handed on, and no thread is left running.
+TEST(ParallelLog, WhatTheSinkThrowsEndsTheRead) {
+    const std::string path =
+        (fs::temp_directory_path() / ("rivo-sink-" + std::to_string(::getpid()) + ".csv")).string();
+    std::ofstream(path, std::ios::binary) << kHeader << "\n" << rows(0, 2000);
+    struct Full {};
+    for (const long long limit : {0, 1, 999, 1999}) {
+        SCOPED_TRACE(limit);
+        long long taken = 0;
+        analysis::LogReader reader([&](const analysis::LoggedReport&) {
+            if (taken == limit) throw Full{};
+            ++taken;
+        });
+        reader.begin_file(path);
+        EXPECT_THROW(read_log_in_parallel(path, reader, 4, 0, 700), Full);
+        EXPECT_EQ(taken, limit);
+    }
+    fs::remove(path);
+}
+
 // A file whose first line is neither a header row nor a row is no log: nothing after that line
 // is read, compressed (a small file may hold gigabytes) or plain.
 TEST(ParallelLog, AFileRefusedAtItsFirstLineIsReadNoFurther) {
