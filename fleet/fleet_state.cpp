@@ -6,7 +6,7 @@
 
 #include "base/json_reader.hpp"
 #include "base/utc_time.hpp"
-#include "fleet/event_reading.hpp"
+#include "outputs/events_file_reader.hpp"
 #include "receiver/lock_states.hpp"
 
 namespace rivo::fleet {
@@ -132,7 +132,7 @@ void FleetState::take_state(Receiver& r, const notify::MqttMessage& m, double no
 }
 
 void FleetState::take_event(Receiver& r, const notify::MqttMessage& m) {
-    std::optional<analysis::Event> event = read_event_json(m.payload);
+    std::optional<analysis::Event> event = outputs::read_event_line(m.payload);
     if (!event) {
         ++unread_;
         return;

@@ -34,6 +34,8 @@ class EventLine {
                 named = !event.name.empty();
             } else if (*key == "message" && !value->is_number) {
                 event.message = value->text;
+            } else if (*key == "receiver" && !value->is_number) {
+                event.receiver = value->text;
             } else if (*key == "host_utc_s" && value->is_number) {
                 event.host_utc_s = std::strtod(value->text.c_str(), nullptr);
                 timed = true;
@@ -185,7 +187,10 @@ std::vector<analysis::Event> read_events_file(const std::string& path, double si
     if (from > 0) std::getline(in, line);  // the rest of a line cut by where the read begins
     while (std::getline(in, line)) {
         auto event = read_event_line(line);
-        if (event && event->host_utc_s >= since_utc_s) events.push_back(std::move(*event));
+        if (!event || event->host_utc_s < since_utc_s) continue;
+        // A monitor's own past is of its one receiver, which every way out names itself.
+        event->receiver.clear();
+        events.push_back(std::move(*event));
     }
     // A clock set back between runs leaves the file out of order; the list is in time order.
     std::stable_sort(events.begin(), events.end(),

@@ -10,8 +10,9 @@
 
 namespace rivo::outputs {
 
-// One line of an events file read back (the object event_json writes): the event as it was
-// told, its figures' texts as written; nothing for a line that is not one (cut short by a
+// One line of an events file, or a monitor's event message, read back (the object event_json
+// writes): the event as it was told, its receiver and figures' texts as written, every byte of
+// its texts as the writer escaped them; nothing for a text that is not one (cut short by a
 // full disk, or written by something else).
 std::optional<analysis::Event> read_event_line(std::string_view line);
 

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "base/priority_lines.hpp"
-#include "fleet/event_reading.hpp"
 #include "fleet/fleet_documents.hpp"
 #include "notify/mqtt_login.hpp"
+#include "outputs/events_file_reader.hpp"
 #include "outputs/file_tail.hpp"
 #include "outputs/reopen_signal.hpp"
 
@@ -112,7 +112,7 @@ void FleetService::recall_events(const std::string& path) {
     std::vector<analysis::Event> past;
     const double now_s = services_.utc_now();
     outputs::read_last_lines(path, kRecallBytes, [&](const std::string& line) {
-        std::optional<analysis::Event> event = fleet::read_event_json(line);
+        std::optional<analysis::Event> event = outputs::read_event_line(line);
         if (!event || event->receiver.empty()) return;
         state_.recall(*event, now_s);
         past.push_back(std::move(*event));

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/json_reader.hpp"
-#include "fleet/event_reading.hpp"
 #include "fleet/fleet_view.hpp"
 #include "outputs/events_file.hpp"
+#include "outputs/events_file_reader.hpp"
 
 namespace rivo::fleet {
 namespace {
@@ -111,9 +111,9 @@ TEST(FleetDocuments, AnEventReadsBackAsItWasWritten) {
     e.host_utc_s = kNow + 0.25;
     e.report = 212;
     e.priority = 5;
-    e.message = "gps1: lock regained after \"20 min\"";
+    e.message = "gps1: lock regained after \"20 min\" (Chalet \xc3\xa9t\xc3\xa9)";  // UTF-8 too
     e.figures = {{"holdover_s", "1206.5", true}, {"lock_state", "LOCKED", false}};
-    const auto back = read_event_json(outputs::event_json(e, "gps1"));
+    const auto back = outputs::read_event_line(outputs::event_json(e, "gps1"));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->name, e.name);
     EXPECT_EQ(back->host_utc_s, e.host_utc_s);
