@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+
+#include "outputs/file_tail.hpp"
 
 namespace rivo::outputs {
 
@@ -173,25 +173,13 @@ std::optional<analysis::Event> read_event_line(std::string_view line) {
 std::vector<analysis::Event> read_events_file(const std::string& path, double since_utc_s,
                                               std::size_t most_bytes) {
     std::vector<analysis::Event> events;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return events;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return events;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length <= 0) return events;
-    const std::streamoff from =
-        std::max<std::streamoff>(0, length - static_cast<std::streamoff>(most_bytes));
-    in.seekg(from);
-    std::string line;
-    if (from > 0) std::getline(in, line);  // the rest of a line cut by where the read begins
-    while (std::getline(in, line)) {
+    read_last_lines(path, most_bytes, [&](const std::string& line) {
         auto event = read_event_line(line);
-        if (!event || event->host_utc_s < since_utc_s) continue;
+        if (!event || event->host_utc_s < since_utc_s) return;
         // A monitor's own past is of its one receiver, which every way out names itself.
         event->receiver.clear();
         events.push_back(std::move(*event));
-    }
+    });
     // A clock set back between runs leaves the file out of order; the list is in time order.
     std::stable_sort(events.begin(), events.end(),
                      [](const analysis::Event& a, const analysis::Event& b) {
