@@ -200,6 +200,13 @@ CommandLineOption::Take non_empty_into(std::string& target, std::string if_empty
     };
 }
 
+CommandLineOption::Take set_flag(bool& target) {
+    return [&target](const std::string&) {
+        target = true;
+        return std::string();
+    };
+}
+
 void set_program_name(std::string_view name) {
     running_program_name() = std::string(name);
 }

@@ -75,6 +75,9 @@ std::string invalid_argument(std::string_view value, std::string_view option);
 // (an option naming a file or a path).
 CommandLineOption::Take non_empty_into(std::string& target, std::string if_empty);
 
+// A Take for an option without a value: it sets target.
+CommandLineOption::Take set_flag(bool& target);
+
 // The name every message of the running program starts with ("rivo-monitor: ..."); the
 // program sets it first thing. Messages of the host services use it too.
 void set_program_name(std::string_view name);

@@ -64,11 +64,7 @@ std::vector<CommandLineOption> sim_options(Options& o) {
          "answer as the receiver did in this session record: each command the monitor sends "
          "gets the bytes recorded after it, at the recorded pace; silent at the end",
          non_empty_into(o.replay_path, "--replay needs a file name")},
-        {"--loop", "", "with --replay: start the session over at its end",
-         [&o](const std::string&) {
-             o.loop = true;
-             return std::string();
-         }},
+        {"--loop", "", "with --replay: start the session over at its end", set_flag(o.loop)},
         {"--fault", "KIND@SECONDS[:N]",
          "inject a fault SECONDS after start (repeatable): noise@T:N N random bytes (default "
          "500); longline@T:N a line of N characters, no prompt (40000); burst@T:N N bytes at "

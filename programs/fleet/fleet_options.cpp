@@ -78,15 +78,9 @@ std::vector<CommandLineOption> fleet_option_list(FleetOptions& o, bool& mqtt_giv
         {"--once", "",
          "print the table once the broker's kept messages are in, and end: 0 when every "
          "receiver is locked, 1 when one is not, 2 on a usage or broker error",
-         [&o](const std::string&) {
-             o.once = true;
-             return std::string();
-         }},
+         set_flag(o.once)},
         {"--json", "", "with --once, print /fleet.json's document instead of the table",
-         [&o](const std::string&) {
-             o.json = true;
-             return std::string();
-         }},
+         set_flag(o.json)},
     };
     // The monitor's own login options, after the broker's and the root's.
     auto login = notify::mqtt_login_options(o.mqtt_password_file, o.mqtt_cafile);

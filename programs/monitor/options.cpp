@@ -104,10 +104,7 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
          non_empty_into(o.record_path, "--record needs a file name")},
         {"--headless", "",
          "run without a window or keys (as a service); SIGINT or SIGTERM end it, SIGHUP does not",
-         [&o](const std::string&) {
-             o.headless = true;
-             return std::string();
-         }},
+         set_flag(o.headless)},
         {"--http", "[ADDRESS:]PORT",
          "serve a read-only view (page, /screen.png, /status.json, /metrics) on "
          "[ADDRESS:]PORT; ADDRESS is 127.0.0.1 when left out",
@@ -125,10 +122,7 @@ std::vector<CommandLineOption> monitor_options(MonitorOptions& o) {
         {"--hide-position", "",
          "blank the latitude, longitude and altitude in the picture the view serves and "
          "--snapshot writes; the window, the data log and the session record keep them",
-         [&o](const std::string&) {
-             o.hide_position = true;
-             return std::string();
-         }},
+         set_flag(o.hide_position)},
         {"--history-days", "DAYS",
          "with --http, hold the last DAYS days of reports (from --log's past rows at start too) "
          "for /history and /stability; 30 when left out",

@@ -9,10 +9,10 @@
 #include <limits>
 #include <string_view>
 
-#include "programs/stats/stats_text.hpp"
 #include "base/command_line.hpp"
 #include "base/text.hpp"
 #include "base/utc_time.hpp"
+#include "programs/stats/stats_text.hpp"
 
 namespace rivo::stats {
 
@@ -60,18 +60,14 @@ std::vector<CommandLineOption> stats_options(StatsOptions& o, bool& json, bool& 
         };
     };
     return {
-        {"--json", "", "print one JSON document instead of the tables",
-         [&json](const std::string&) {
-             json = true;
-             return std::string();
-         }},
+        {"--json", "", "print one JSON document instead of the tables", set_flag(json)},
         {"--csv", "TABLE",
          "print one table as CSV instead of the tables: one header line, then its rows; TABLE "
          "is deviations, runs, holdovers, states or lock",
          [&o, &csv](const std::string& value) -> std::string {
              if (!find_csv_table(value))
-                 return "--csv needs the table to print: one of " + csv_table_names() +
-                        ", not \"" + value + "\"";
+                 return "--csv needs the table to print: one of " + csv_table_names() + ", not \"" +
+                        value + "\"";
              o.csv_table = value;
              csv = true;
              return "";
@@ -88,10 +84,7 @@ std::vector<CommandLineOption> stats_options(StatsOptions& o, bool& json, bool& 
         {"--wide", "",
          "the tables with every figure of a tau on one line, 95 % intervals beside the 68 % "
          "ones (some 400 columns); by default they fit 100 columns",
-         [&o](const std::string&) {
-             o.wide = true;
-             return std::string();
-         }},
+         set_flag(o.wide)},
         {"--taus", "M,M,...",
          "the multiples of tau0 (the report period, half the update interval) to compute the "
          "deviations at, e.g. 1,10,100; default 1, 2, 4, 8, ... while the run spans four tau",
@@ -188,11 +181,7 @@ std::vector<CommandLineOption> stats_options(StatsOptions& o, bool& json, bool& 
         {"--with-log", "LOG",
          "the receiver's data log beside the counter's data: marks its locked and holdover "
          "stretches and gives their deviations apart",
-         [&o](const std::string& value) -> std::string {
-             if (value.empty()) return "--with-log needs a file name";
-             o.with_log = value;
-             return "";
-         }},
+         non_empty_into(o.with_log, "--with-log needs a file name")},
         {"--plot", "FILE",
          "also draw the sigma-tau plot (ADEV, MDEV, HDEV, TOTDEV with their intervals) into "
          "FILE, PNG or SVG by its name's end",
