@@ -18,11 +18,7 @@ rules_source="$here/../../doc/rivo-alerts.yml"
 guide="$here/../../doc/being-told.md"
 
 hooks="$out/webhook.jsonl"
-: >"$hooks"
-start_helper python3 "$here/webhook_receiver.py" "$hooks" >"$out/webhook.port" 2>"$out/webhook.err"
-for _ in $(seq 100); do [ -s "$out/webhook.port" ] && break; sleep 0.05; done
-hook_port=$(cat "$out/webhook.port")
-[ -n "$hook_port" ] || fail "the webhook receiver did not start"
+start_webhook "$hooks"
 
 # The guide's route, its waits made short and its webhook this one.
 awk '/^```yaml$/ { inside = 1; first = 1; next }
@@ -33,11 +29,7 @@ awk '/^```yaml$/ { inside = 1; first = 1; next }
         -e 's/group_wait: 30s/group_wait: 1s\n  group_interval: 1s/' >"$out/alertmanager.yml"
 grep -q "127.0.0.1:$hook_port" "$out/alertmanager.yml" || fail "the guide's route has no webhook to point here"
 grep -q "inhibit_rules" "$out/alertmanager.yml" || fail "the guide's route inhibits nothing"
-amtool check-config "$out/alertmanager.yml" >"$out/amtool.txt" 2>&1 || { cat "$out/amtool.txt"; fail "amtool finds the route wrong"; }
-alert_port=$(free_port)
-start_helper prometheus-alertmanager --config.file="$out/alertmanager.yml" \
-    --storage.path="$work/alertmanager" --web.listen-address="127.0.0.1:$alert_port" \
-    --cluster.listen-address= >"$out/alertmanager.log" 2>&1
+start_alertmanager "$out/alertmanager.yml"
 
 for wait in 'for: 1m' 'for: 5m' 'for: 10m'; do
     grep -q "^        $wait\$" "$rules_source" || fail "the shipped rules have no '$wait' any more"

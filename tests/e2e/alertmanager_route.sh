@@ -14,13 +14,8 @@ log="$work/rivo.csv"
 
 # The receiving end: every notification Alertmanager sends, one JSON object a line.
 hooks="$out/webhook.jsonl"
-: >"$hooks"
-start_helper python3 "$here/webhook_receiver.py" "$hooks" >"$out/webhook.port" 2>"$out/webhook.err"
-for _ in $(seq 100); do [ -s "$out/webhook.port" ] && break; sleep 0.05; done
-hook_port=$(cat "$out/webhook.port")
-[ -n "$hook_port" ] || fail "the webhook receiver did not start"
+start_webhook "$hooks"
 
-alert_port=$(free_port)
 cat >"$out/alertmanager.yml" <<YML
 route:
   receiver: webhook
@@ -34,10 +29,7 @@ receivers:
       - url: http://127.0.0.1:$hook_port/
         send_resolved: true
 YML
-amtool check-config "$out/alertmanager.yml" >"$out/amtool.txt" 2>&1 || { cat "$out/amtool.txt"; fail "amtool finds the route wrong"; }
-start_helper prometheus-alertmanager --config.file="$out/alertmanager.yml" \
-    --storage.path="$work/alertmanager" --web.listen-address="127.0.0.1:$alert_port" \
-    --cluster.listen-address= >"$out/alertmanager.log" 2>&1
+start_alertmanager "$out/alertmanager.yml"
 
 # The shipped rules, but for the lock-lost alert's wait.
 grep -q '^        for: 10m$' "$rules_source" || fail "the shipped rules' lock-lost wait is not 10m any more"

@@ -90,6 +90,27 @@ stop_helpers() {
     helpers=()
 }
 
+# start_webhook HOOKS_FILE: a loopback receiver writing each notification Alertmanager sends
+# as a JSON line to HOOKS_FILE (emptied first); sets hook_port once it is bound.
+start_webhook() {
+    : >"$1"
+    start_helper python3 "$here_web/webhook_receiver.py" "$1" >"$out/webhook.port" 2>"$out/webhook.err"
+    for _ in $(seq 100); do [ -s "$out/webhook.port" ] && break; sleep 0.05; done
+    hook_port=$(cat "$out/webhook.port")
+    [ -n "$hook_port" ] || fail "the webhook receiver did not start"
+}
+
+# start_alertmanager CONFIG: an Alertmanager routing by CONFIG on a free loopback port; sets
+# alert_port. amtool checks CONFIG first, so a wrong route fails here rather than as a notice
+# that never comes; no cluster port, whose fixed default would clash between cases at once.
+start_alertmanager() {
+    amtool check-config "$1" >"$out/amtool.txt" 2>&1 || { cat "$out/amtool.txt"; fail "amtool finds the route wrong"; }
+    alert_port=$(free_port)
+    start_helper prometheus-alertmanager --config.file="$1" \
+        --storage.path="$work/alertmanager" --web.listen-address="127.0.0.1:$alert_port" \
+        --cluster.listen-address= >"$out/alertmanager.log" 2>&1
+}
+
 # start_prometheus [RULES_FILE ALERTMANAGER]: a Prometheus server scraping the view's /metrics
 # every second (over https with basic_auth when the view is at an https address: the user
 # prometheus with $prometheus_password), its own address in prometheus_url; with a rules file, evaluating it every second
