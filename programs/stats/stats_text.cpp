@@ -74,38 +74,24 @@ std::string time_or_dash(double utc_s) {
     return std::isfinite(utc_s) ? utc_iso8601(utc_s) : "-";
 }
 
-// The wide form: one line for each tau with every figure on it, as wide as it needs.
-
-void wide_runs_table(std::string& out, const analysis::StabilityDocument& doc) {
-    const bool counter = counter_data(doc);
-    out += counter ? "Runs: consecutive readings without a missing one"
-                   : "Runs: complete, locked reports at one update interval, without a gap";
-    out += doc.run_stretches.empty() ? "\n" : ", in one of the receiver's stretches\n";
-    if (doc.runs.empty()) {
-        out += "  none\n";
-        return;
-    }
-    print(out, "  %-4s %-24s  %-24s  %8s  %9s  %-18s  %s", "run", "start", "end",
-          counter ? "readings" : "reports", "interval", "span",
-          doc.run_stretches.empty() ? "" : "receiver");
-    end_line(out);
-    for (std::size_t i = 0; i < doc.runs.size(); ++i) {
-        const analysis::Run& run = doc.runs[i];
-        const bool used = doc.run && *doc.run == i + 1;
-        const char* stretch =
-            i < doc.run_stretches.size() ? analysis::stretch_name(doc.run_stretches[i]) : "";
-        const std::string interval =
-            std::isfinite(run.update_interval_s) ? number(run.update_interval_s, "%g") + " s" : "-";
-        print(out, "  %-4s %-24s  %-24s  %8lld  %9s  %-18s  %s",
-              ((used ? "*" : " ") + std::to_string(i + 1)).c_str(),
-              time_or_dash(run.start_utc_s).c_str(), time_or_dash(run.end_utc_s).c_str(),
-              run.reports, interval.c_str(), duration(run.end_utc_s - run.start_utc_s).c_str(),
-              *stretch ? stretch : (doc.run_stretches.empty() ? "" : "not known"));
-        end_line(out);
+// Both forms end the deviations of a run with its time interval errors, a short table as it is.
+void tie_table(std::string& out, const std::vector<analysis::DeviationRow>& rows) {
+    out += "  Time interval error over tau\n";
+    print(out, "  %10s %7s  %12s  %12s\n", "tau_s", "m", "MTIE_s", "TIE_rms_s");
+    for (const analysis::DeviationRow& row : rows) {
+        print(out, "  %10s %7zu  %12s  %12s\n", number(row.tau_s, "%g").c_str(), row.m,
+              number(row.mtie_s).c_str(), number(row.tie_rms_s).c_str());
     }
 }
 
-void wide_deviation_rows_table(std::string& out, const std::vector<analysis::DeviationRow>& rows) {
+// The wide form: one line for each tau with every figure on it, as wide as it needs.
+
+// The words on one line however long, as the wide form has its prose.
+void one_line(std::string& out, const std::string& text, const std::string& indent) {
+    print(out, "%s%s\n", indent.c_str(), text.c_str());
+}
+
+void wide_deviation_rows(std::string& out, const std::vector<analysis::DeviationRow>& rows) {
     // Each deviation has its own number of terms: n - 2m for ADEV, n - 3m + 1 for MDEV and
     // TDEV, n - 3m for HDEV, n - 2 for TOTDEV (n phase samples in the run).
     // Each cell: the value, its 68 % interval, its 95 % interval, its terms.
@@ -124,59 +110,13 @@ void wide_deviation_rows_table(std::string& out, const std::vector<analysis::Dev
               cell(row.totdev).c_str(), analysis::noise_name(row.noise),
               row.noise_identified ? "" : " (assumed)");
     }
-    out += "  Time interval error over tau\n";
-    print(out, "  %10s %7s  %12s  %12s\n", "tau_s", "m", "MTIE_s", "TIE_rms_s");
-    for (const analysis::DeviationRow& row : rows) {
-        print(out, "  %10s %7zu  %12s  %12s\n", number(row.tau_s, "%g").c_str(), row.m,
-              number(row.mtie_s).c_str(), number(row.tie_rms_s).c_str());
-    }
+    tie_table(out, rows);
 }
 
-void wide_deviations_table(std::string& out, const analysis::StabilityDocument& doc) {
-    if (doc.run) {
-        print(out, "Deviations of run %zu (tau0 = %s s), with 68 %% and 95 %% intervals\n", *doc.run,
-              number(doc.tau0_s, "%g").c_str());
-    } else {
-        out += "Deviations\n";
-    }
-    print(out, "  of %s\n", doc.measures.c_str());
-    if (doc.deviations.empty()) {
-        print(out, "  none: %s\n", doc.note.c_str());
-    } else {
-        wide_deviation_rows_table(out, doc.deviations);
-    }
-    if (!doc.multiples_too_long.empty()) {
-        std::string list;
-        for (const std::size_t m : doc.multiples_too_long) {
-            if (!list.empty()) list += ", ";
-            list += std::to_string(m);
-        }
-        print(out, "  left out, too long for the run: m = %s\n", list.c_str());
-    }
-    for (const analysis::StretchDeviations& stretch : doc.stretches) {
-        print(out, "\nDeviations while the receiver was %s: its longest such run, %zu%s\n",
-              stretch.stretch == analysis::Stretch::locked ? "locked" : "in holdover", stretch.run,
-              doc.run == stretch.run ? ", the table above" : "");
-        if (doc.run == stretch.run) continue;
-        if (stretch.deviations.empty()) {
-            out += "  none: the run is too short for any tau\n";
-        } else {
-            wide_deviation_rows_table(out, stretch.deviations);
-        }
-    }
-}
-
-void wide_holdover_table(std::string& out, const analysis::StabilityDocument& doc) {
-    out +=
-        "Holdover episodes: after the first lock, complete reports not locked (and a holdover "
-        "the reports begin in)\n";
-    if (doc.holdovers.empty()) {
-        out += "  none\n";
-        return;
-    }
+void wide_holdover_rows(std::string& out, const std::vector<analysis::Holdover>& holdovers) {
     print(out, "  %-26s  %-24s  %-18s  %-20s  %10s  %10s  %13s  %s\n", "start", "end", "duration",
           "states", "EFC entry", "EFC exit", "1PPS after ns", "max |1PPS| ns, in");
-    for (const analysis::Holdover& h : doc.holdovers) {
+    for (const analysis::Holdover& h : holdovers) {
         const std::string after_max =
             h.open ? "-" : number(h.pps_max_after_ns, "%g") + " in " + duration(h.after_window_s);
         print(out, "  %-26s  %-24s  %-18s  %-20s  %10s  %10s  %13s  %s\n",
@@ -186,21 +126,6 @@ void wide_holdover_table(std::string& out, const analysis::StabilityDocument& do
               number(h.efc_entry, "%.9g").c_str(), number(h.efc_exit, "%.9g").c_str(),
               h.open ? "-" : number(h.pps_after_ns, "%g").c_str(), after_max.c_str());
     }
-    out +=
-        "  (max |1PPS|: the largest offset in the 30 minutes after relock, in as much of them "
-        "as the reports cover; \"<=\": under way at the first report, begun before it)\n";
-}
-
-void lock_table(std::string& out, const analysis::StabilityDocument& doc) {
-    const analysis::LockSummary& lock = doc.lock;
-    out += "Lock summary (each complete report counts for one report period)\n";
-    for (int code = analysis::kHighestLockCode; code >= 0; --code) {
-        print(out, "  %-8s %s\n", std::string(analysis::lock_word(code)).c_str(),
-              duration(lock.seconds_by_state[static_cast<std::size_t>(code)]).c_str());
-    }
-    print(out, "  locked %s %% of %s, %lld loss%s of lock, longest lock %s\n",
-          number(100 * lock.locked_fraction(), "%.2f").c_str(), duration(lock.total_s()).c_str(),
-          lock.losses, lock.losses == 1 ? "" : "es", duration(lock.longest_lock_s).c_str());
 }
 
 // The narrow form, the default: every line within kNarrowColumns, so that a terminal of 100
@@ -238,37 +163,6 @@ std::string noise_code(const analysis::DeviationRow& row) {
     return std::string(analysis::noise_code(row.noise)) + (row.noise_identified ? "" : "?");
 }
 
-void runs_table(std::string& out, const analysis::StabilityDocument& doc) {
-    const bool counter = counter_data(doc);
-    const bool stretches = !doc.run_stretches.empty();
-    wrapped(out, std::string(counter ? "Runs: consecutive readings without a missing one"
-                                     : "Runs: complete, locked reports at one update interval, "
-                                       "without a gap") +
-                     (stretches ? ", in one of the receiver's stretches" : "") +
-                     "; times UTC");
-    if (doc.runs.empty()) {
-        out += "  none\n";
-        return;
-    }
-    print(out, "  %-4s %-19s  %-19s  %8s  %8s  %-16s  %s", "run", "start", "end",
-          counter ? "readings" : "reports", "interval", "span", stretches ? "receiver" : "");
-    end_line(out);
-    for (std::size_t i = 0; i < doc.runs.size(); ++i) {
-        const analysis::Run& run = doc.runs[i];
-        const bool used = doc.run && *doc.run == i + 1;
-        const char* stretch =
-            i < doc.run_stretches.size() ? analysis::stretch_name(doc.run_stretches[i]) : "";
-        const std::string interval =
-            std::isfinite(run.update_interval_s) ? number(run.update_interval_s, "%g") + " s" : "-";
-        print(out, "  %-4s %-19s  %-19s  %8lld  %8s  %-16s  %s",
-              ((used ? "*" : " ") + std::to_string(i + 1)).c_str(),
-              short_time(run.start_utc_s).c_str(), short_time(run.end_utc_s).c_str(), run.reports,
-              interval.c_str(), duration(run.end_utc_s - run.start_utc_s).c_str(),
-              *stretch ? stretch : (stretches ? "not known" : ""));
-        end_line(out);
-    }
-}
-
 struct NamedDeviation {
     const char* name;
     analysis::DeviationValue analysis::DeviationRow::*value;
@@ -279,7 +173,7 @@ constexpr NamedDeviation kDeviations[] = {{"ADEV", &analysis::DeviationRow::adev
                                           {"HDEV", &analysis::DeviationRow::hdev},
                                           {"TOTDEV", &analysis::DeviationRow::totdev}};
 
-void deviation_rows_table(std::string& out, const std::vector<analysis::DeviationRow>& rows) {
+void narrow_deviation_rows(std::string& out, const std::vector<analysis::DeviationRow>& rows) {
     print(out, "  %10s %7s", "tau_s", "m");
     for (const NamedDeviation& d : kDeviations) print(out, "  %-10s", d.name);
     out += "  noise\n";
@@ -306,62 +200,13 @@ void deviation_rows_table(std::string& out, const std::vector<analysis::Deviatio
                   number(v.dof, "%.4g").c_str());
         }
     }
-    out += "  Time interval error over tau\n";
-    print(out, "  %10s %7s  %12s  %12s\n", "tau_s", "m", "MTIE_s", "TIE_rms_s");
-    for (const analysis::DeviationRow& row : rows) {
-        print(out, "  %10s %7zu  %12s  %12s\n", number(row.tau_s, "%g").c_str(), row.m,
-              number(row.mtie_s).c_str(), number(row.tie_rms_s).c_str());
-    }
+    tie_table(out, rows);
 }
 
-void deviations_table(std::string& out, const analysis::StabilityDocument& doc) {
-    if (doc.run) {
-        print(out, "Deviations of run %zu (tau0 = %s s), with 68 %% intervals (--wide: 95 %% too)\n",
-              *doc.run, number(doc.tau0_s, "%g").c_str());
-    } else {
-        out += "Deviations\n";
-    }
-    wrapped(out, "of " + doc.measures, "  ");
-    if (doc.deviations.empty()) {
-        wrapped(out, "none: " + doc.note, "  ");
-    } else {
-        deviation_rows_table(out, doc.deviations);
-    }
-    if (!doc.multiples_too_long.empty()) {
-        std::string list;
-        for (const std::size_t m : doc.multiples_too_long) {
-            if (!list.empty()) list += ", ";
-            list += std::to_string(m);
-        }
-        wrapped(out, "left out, too long for the run: m = " + list, "  ");
-    }
-    for (const analysis::StretchDeviations& stretch : doc.stretches) {
-        out += '\n';
-        wrapped(out,
-                std::string("Deviations while the receiver was ") +
-                    (stretch.stretch == analysis::Stretch::locked ? "locked" : "in holdover") +
-                    ": its longest such run, " + std::to_string(stretch.run) +
-                    (doc.run == stretch.run ? ", the table above" : ""));
-        if (doc.run == stretch.run) continue;
-        if (stretch.deviations.empty()) {
-            out += "  none: the run is too short for any tau\n";
-        } else {
-            deviation_rows_table(out, stretch.deviations);
-        }
-    }
-}
-
-void holdover_table(std::string& out, const analysis::StabilityDocument& doc) {
-    wrapped(out,
-            "Holdover episodes: after the first lock, complete reports not locked (and a "
-            "holdover the reports begin in); times UTC");
-    if (doc.holdovers.empty()) {
-        out += "  none\n";
-        return;
-    }
+void narrow_holdover_rows(std::string& out, const std::vector<analysis::Holdover>& holdovers) {
     print(out, "  %-3s %-22s  %-19s  %-22s  %s\n", "#", "start", "end", "duration", "states");
-    for (std::size_t i = 0; i < doc.holdovers.size(); ++i) {
-        const analysis::Holdover& h = doc.holdovers[i];
+    for (std::size_t i = 0; i < holdovers.size(); ++i) {
+        const analysis::Holdover& h = holdovers[i];
         std::string line;
         print(line, "  %-3zu %-22s  %-19s  %-22s  ", i + 1,
               ((h.began_before ? "<= " : "") + short_time(h.start_utc_s)).c_str(),
@@ -380,27 +225,157 @@ void holdover_table(std::string& out, const analysis::StabilityDocument& doc) {
         }
         out += line + text + '\n';
     }
-    print(out, "  %-3s %12s  %12s  %14s  %14s  %s", "#", "EFC entry", "EFC exit",
-          "1PPS after, ns", "max |1PPS|, ns", "in");
+    print(out, "  %-3s %12s  %12s  %14s  %14s  %s", "#", "EFC entry", "EFC exit", "1PPS after, ns",
+          "max |1PPS|, ns", "in");
     end_line(out);
-    for (std::size_t i = 0; i < doc.holdovers.size(); ++i) {
-        const analysis::Holdover& h = doc.holdovers[i];
-        print(out, "  %-3zu %12s  %12s  %14s  %14s  %s", i + 1,
-              number(h.efc_entry, "%.9g").c_str(), number(h.efc_exit, "%.9g").c_str(),
+    for (std::size_t i = 0; i < holdovers.size(); ++i) {
+        const analysis::Holdover& h = holdovers[i];
+        print(out, "  %-3zu %12s  %12s  %14s  %14s  %s", i + 1, number(h.efc_entry, "%.9g").c_str(),
+              number(h.efc_exit, "%.9g").c_str(),
               h.open ? "-" : number(h.pps_after_ns, "%g").c_str(),
               h.open ? "-" : number(h.pps_max_after_ns, "%g").c_str(),
               h.open ? "" : duration(h.after_window_s).c_str());
         end_line(out);
     }
-    wrapped(out,
-            "(max |1PPS|: the largest offset in the 30 minutes after relock, in as much of them "
-            "as the reports cover; \"<=\": under way at the first report, begun before it)",
-            "  ");
+}
+
+// What the two forms differ in, so that each table is written once for both; as it is made, the
+// narrow form, the default.
+struct Layout {
+    // A sentence of a table's head or foot, begun with `indent`: wrapped, or on one line.
+    void (*prose)(std::string& out, const std::string& text, const std::string& indent) = wrapped;
+    std::string (*time)(double utc_s) = short_time;
+    const char* times_note = "; times UTC";  // in a table's head where `time` leaves the zone out
+    int time_width = 19;
+    int interval_width = 8;
+    int span_width = 16;
+    const char* intervals = "68 % intervals (--wide: 95 % too)";  // in the deviations' head
+    void (*deviation_rows)(std::string& out,
+                           const std::vector<analysis::DeviationRow>& rows) = narrow_deviation_rows;
+    void (*holdover_rows)(std::string& out,
+                          const std::vector<analysis::Holdover>& holdovers) = narrow_holdover_rows;
+};
+
+constexpr Layout kNarrow{};
+constexpr Layout kWide = {.prose = one_line,
+                          .time = time_or_dash,
+                          .times_note = "",
+                          .time_width = 24,
+                          .interval_width = 9,
+                          .span_width = 18,
+                          .intervals = "68 % and 95 % intervals",
+                          .deviation_rows = wide_deviation_rows,
+                          .holdover_rows = wide_holdover_rows};
+
+void runs_table(std::string& out, const analysis::StabilityDocument& doc, const Layout& layout) {
+    const bool counter = counter_data(doc);
+    const bool stretches = !doc.run_stretches.empty();
+    layout.prose(out,
+                 std::string(counter ? "Runs: consecutive readings without a missing one"
+                                     : "Runs: complete, locked reports at one update interval, "
+                                       "without a gap") +
+                     (stretches ? ", in one of the receiver's stretches" : "") + layout.times_note,
+                 "");
+    if (doc.runs.empty()) {
+        out += "  none\n";
+        return;
+    }
+    print(out, "  %-4s %-*s  %-*s  %8s  %*s  %-*s  %s", "run", layout.time_width, "start",
+          layout.time_width, "end", counter ? "readings" : "reports", layout.interval_width,
+          "interval", layout.span_width, "span", stretches ? "receiver" : "");
+    end_line(out);
+    for (std::size_t i = 0; i < doc.runs.size(); ++i) {
+        const analysis::Run& run = doc.runs[i];
+        const bool used = doc.run && *doc.run == i + 1;
+        const char* stretch =
+            i < doc.run_stretches.size() ? analysis::stretch_name(doc.run_stretches[i]) : "";
+        const std::string interval =
+            std::isfinite(run.update_interval_s) ? number(run.update_interval_s, "%g") + " s" : "-";
+        print(out, "  %-4s %-*s  %-*s  %8lld  %*s  %-*s  %s",
+              ((used ? "*" : " ") + std::to_string(i + 1)).c_str(), layout.time_width,
+              layout.time(run.start_utc_s).c_str(), layout.time_width,
+              layout.time(run.end_utc_s).c_str(), run.reports, layout.interval_width,
+              interval.c_str(), layout.span_width,
+              duration(run.end_utc_s - run.start_utc_s).c_str(),
+              *stretch ? stretch : (stretches ? "not known" : ""));
+        end_line(out);
+    }
+}
+
+void deviations_table(std::string& out, const analysis::StabilityDocument& doc,
+                      const Layout& layout) {
+    if (doc.run) {
+        print(out, "Deviations of run %zu (tau0 = %s s), with %s\n", *doc.run,
+              number(doc.tau0_s, "%g").c_str(), layout.intervals);
+    } else {
+        out += "Deviations\n";
+    }
+    layout.prose(out, "of " + doc.measures, "  ");
+    if (doc.deviations.empty()) {
+        layout.prose(out, "none: " + doc.note, "  ");
+    } else {
+        layout.deviation_rows(out, doc.deviations);
+    }
+    if (!doc.multiples_too_long.empty()) {
+        std::string list;
+        for (const std::size_t m : doc.multiples_too_long) {
+            if (!list.empty()) list += ", ";
+            list += std::to_string(m);
+        }
+        layout.prose(out, "left out, too long for the run: m = " + list, "  ");
+    }
+    for (const analysis::StretchDeviations& stretch : doc.stretches) {
+        out += '\n';
+        layout.prose(out,
+                     std::string("Deviations while the receiver was ") +
+                         (stretch.stretch == analysis::Stretch::locked ? "locked" : "in holdover") +
+                         ": its longest such run, " + std::to_string(stretch.run) +
+                         (doc.run == stretch.run ? ", the table above" : ""),
+                     "");
+        if (doc.run == stretch.run) continue;
+        if (stretch.deviations.empty()) {
+            out += "  none: the run is too short for any tau\n";
+        } else {
+            layout.deviation_rows(out, stretch.deviations);
+        }
+    }
+}
+
+void holdover_table(std::string& out, const analysis::StabilityDocument& doc,
+                    const Layout& layout) {
+    layout.prose(out,
+                 std::string("Holdover episodes: after the first lock, complete reports not "
+                             "locked (and a holdover the reports begin in)") +
+                     layout.times_note,
+                 "");
+    if (doc.holdovers.empty()) {
+        out += "  none\n";
+        return;
+    }
+    layout.holdover_rows(out, doc.holdovers);
+    layout.prose(out,
+                 "(max |1PPS|: the largest offset in the 30 minutes after relock, in as much of "
+                 "them as the reports cover; \"<=\": under way at the first report, begun before "
+                 "it)",
+                 "  ");
+}
+
+void lock_table(std::string& out, const analysis::StabilityDocument& doc) {
+    const analysis::LockSummary& lock = doc.lock;
+    out += "Lock summary (each complete report counts for one report period)\n";
+    for (int code = analysis::kHighestLockCode; code >= 0; --code) {
+        print(out, "  %-8s %s\n", std::string(analysis::lock_word(code)).c_str(),
+              duration(lock.seconds_by_state[static_cast<std::size_t>(code)]).c_str());
+    }
+    print(out, "  locked %s %% of %s, %lld loss%s of lock, longest lock %s\n",
+          number(100 * lock.locked_fraction(), "%.2f").c_str(), duration(lock.total_s()).c_str(),
+          lock.losses, lock.losses == 1 ? "" : "es", duration(lock.longest_lock_s).c_str());
 }
 
 }  // namespace
 
 std::string stability_tables(const analysis::StabilityDocument& doc, bool wide) {
+    const Layout& layout = wide ? kWide : kNarrow;
     std::string out;
     if (counter_data(doc)) {
         long long readings = 0;
@@ -416,24 +391,12 @@ std::string stability_tables(const analysis::StabilityDocument& doc, bool wide) 
         print(out, "%lld reports read, %lld of them incomplete (left out of every figure)\n\n",
               doc.reports, doc.incomplete_reports);
     }
-    if (wide) {
-        wide_runs_table(out, doc);
-    } else {
-        runs_table(out, doc);
-    }
+    runs_table(out, doc, layout);
     out += '\n';
-    if (wide) {
-        wide_deviations_table(out, doc);
-    } else {
-        deviations_table(out, doc);
-    }
+    deviations_table(out, doc, layout);
     if (!has_lock_history(doc)) return out;  // a counter's data alone: nothing of lock
     out += '\n';
-    if (wide) {
-        wide_holdover_table(out, doc);
-    } else {
-        holdover_table(out, doc);
-    }
+    holdover_table(out, doc, layout);
     out += '\n';
     lock_table(out, doc);
     return out;
