@@ -14,13 +14,20 @@ namespace {
 using rivo::utc_iso8601;
 
 void print(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Appends the formatted text whole, however long (a --wide line of many multiples is long).
 void print(std::string& out, const char* format, ...) {
-    char line[512];
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    out += line;
+    if (length > 0) {
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(out.data() + at, static_cast<std::size_t>(length) + 1, format, again);
+        out.resize(at + static_cast<std::size_t>(length));
+    }
+    va_end(again);
 }
 
 std::string number(double value, const char* format = "%.4g") {

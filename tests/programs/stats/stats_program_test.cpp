@@ -195,6 +195,16 @@ TEST_F(StatsProgram, CommandLineAsUsersExpectIt) {
     std::string repeated = "1";
     for (int i = 0; i < 500; ++i) repeated += ",2";
     EXPECT_EQ(run("--taus " + repeated + " " + log).status, 0);
+    // Multiples too long for the run are named whole, in the narrow and the wide tables.
+    std::string long_ones = "1";
+    for (int m = 1000000; m < 1000099; ++m) long_ones += "," + std::to_string(m);
+    for (const char* layout : {"", "--wide "}) {
+        const Outcome o = run(std::string(layout) + "--taus " + long_ones + " " + log);
+        EXPECT_EQ(o.status, 0) << layout << o.err;
+        const std::size_t first = o.out.find("1000000");
+        ASSERT_NE(first, std::string::npos) << layout;
+        EXPECT_NE(o.out.find("1000098\n", first), std::string::npos) << layout << o.out;
+    }
     const Outcome missing_run = run("--run 9 " + log);
     EXPECT_EQ(missing_run.status, 1);
     EXPECT_NE(missing_run.err.find("there is no run 9"), std::string::npos);
