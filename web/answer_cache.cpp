@@ -36,7 +36,7 @@ std::optional<http::HttpResponse> AnswerCache::find_locked(const std::string& ke
 
 void AnswerCache::forget_locked(const std::string& key) {
     const auto found = kept_.find(key);
-    kept_bytes_ -= kept_cost(key, found->second.response);
+    kept_bytes_ -= found->second.cost;
     order_.erase(found->second.in_order);
     kept_.erase(found);
 }
@@ -64,7 +64,7 @@ http::HttpResponse AnswerCache::get(const std::string& key,
     if (response.status != 200 || size > bytes_) return response;
     while (kept_bytes_ + size > bytes_ && !order_.empty()) forget_locked(order_.front());
     const auto in_order = order_.insert(order_.end(), key);
-    kept_.insert_or_assign(key, Kept{response, now_s_(), in_order});
+    kept_.insert_or_assign(key, Kept{response, now_s_(), in_order, size});
     kept_bytes_ += size;
     return response;
 }

@@ -45,6 +45,7 @@ class AnswerCache {
         http::HttpResponse response;
         double made_s;
         std::list<std::string>::iterator in_order;
+        std::size_t cost;  // what it counts in kept_bytes_, given back when it goes
     };
     std::optional<http::HttpResponse> find_locked(const std::string& key);
     void forget_locked(const std::string& key);

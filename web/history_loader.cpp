@@ -80,10 +80,12 @@ std::vector<HistoryRecord> HistoryLoader::read_log(
     const double oldest = now_utc_s - span_s, newest = now_utc_s + kFutureAllowance_s;
     // Rows within the span of the newest row read are held too: a clock at start more than
     // the span past the log (far ahead at boot) holds the log's past back from its own newest
-    // row (HistoryStore::add_past). The rest goes every so many rows.
+    // row (HistoryStore::add_past). The rest goes once so many rows have come since the last
+    // look (counted from what that look left, so that each look is paid for by as many rows).
     double newest_read = -std::numeric_limits<double>::infinity();
     const auto keep_from = [&] { return std::min(oldest, newest_read - span_s); };
     constexpr std::size_t kLookEvery = 1 << 16;
+    std::size_t next_look = kLookEvery;
     const auto drop_old = [&] {
         const double from = keep_from();
         const auto gone = std::remove_if(past.begin(), past.end(), [from](const HistoryRecord& h) {
@@ -91,6 +93,7 @@ std::vector<HistoryRecord> HistoryLoader::read_log(
         });
         aside.too_old += past.end() - gone;
         past.erase(gone, past.end());
+        next_look = past.size() + kLookEvery;
     };
     analysis::LogReader reader([&](const analysis::LoggedReport& r) {
         // Set aside as they come, so that a year of log never lies in memory whole.
@@ -105,7 +108,7 @@ std::vector<HistoryRecord> HistoryLoader::read_log(
             return;
         }
         past.push_back(history_record(r));
-        if (past.size() % kLookEvery == 0) drop_old();
+        if (past.size() >= next_look) drop_old();
     });
     std::ifstream in(path, std::ios::binary);
     reader.begin_file(path);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/event_detector.hpp"
 #include "analysis/logged_report.hpp"
 
 // Every report the HTTP view has seen, from the data log's past rows and since start, for the
@@ -51,9 +52,10 @@ struct SetAside {
 };
 
 // How far a report's host time may stray from the time the steady clock says has passed since
-// the one before and still be the same clock (a slewing clock moves far less; a step of NTP, a
-// clock set by hand or by a real-time clock at boot, far more).
-inline constexpr double kClockTolerance_s = 60;
+// the one before and still be the same clock: the event detector's, so that the history
+// begins a stretch at each step the detector tells as a clock_step (which the event list
+// takes out of its times), and at no other.
+inline constexpr double kClockTolerance_s = analysis::kClockStepTolerance_s;
 
 // How far a row of the log's past may lie ahead of the host clock and still be held (two
 // machines' clocks, a log copied from another host).

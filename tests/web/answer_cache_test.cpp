@@ -88,5 +88,27 @@ TEST(AnswerCache, OldAnswersAreLetGoOfWhenTold) {
     EXPECT_EQ(cache.kept_bytes(), 0u);
 }
 
+// Every answer let go of gives back what it counted, however its key was built (a key made
+// by appending has room to spare that the entry's own copies do not): the kept bytes come back
+// to none, so they never creep up to the bound and crowd out the answers.
+TEST(AnswerCache, TheBytesKeptComeBackToNoneHoweverTheKeyWasBuilt) {
+    double now_s = 0;
+    AnswerCache cache([&] { return now_s; }, 60, 1024 * 1024);
+    const auto roomy = [](const std::string& text) {
+        std::string key;
+        key.reserve(4 * text.size());
+        key = text;
+        return key;
+    };
+    cache.get(roomy("/history.json?from=1767225600,-,800#7"), [] { return text("a"); });
+    cache.get(roomy("/history.json?from=1767225601,-,800#7"), [] { return text("b"); });
+    cache.forget_older_than(0);
+    EXPECT_EQ(cache.kept_bytes(), 0u);
+    cache.get(roomy("/history.json?from=1767225602,-,800#7"), [] { return text("c"); });
+    now_s = 60;
+    EXPECT_FALSE(cache.find(roomy("/history.json?from=1767225602,-,800#7")));
+    EXPECT_EQ(cache.kept_bytes(), 0u);
+}
+
 }  // namespace
 }  // namespace rivo::web
