@@ -64,14 +64,6 @@ std::string duration_text(double seconds) {
     return text;
 }
 
-std::string utc_text(double utc_s) {
-    std::string iso = utc_iso8601(utc_s);  // 2026-12-21T04:17:32.123Z
-    if (iso.size() < 19) return iso;
-    iso.resize(19);
-    iso[10] = ' ';
-    return iso + " UTC";
-}
-
 std::string fleet_json(const std::vector<ReceiverRow>& rows, double now_s) {
     JsonWriter json;
     json.reserve(rows.size() * 400 + 200);
@@ -157,7 +149,8 @@ std::string fleet_text(const std::vector<ReceiverRow>& rows, double now_s) {
     std::string text = line({"NAME", "STATE", "SINCE", "HOLDOVER", "PPS NS", "EFC", "SATS",
                              "AGE", "LAST EVENT"});
     for (const ReceiverRow& row : rows) {
-        text += line({row.name, row.state, row.since_utc_s ? utc_text(*row.since_utc_s) : "",
+        text += line({row.name, row.state,
+                      row.since_utc_s ? utc_reading_text(*row.since_utc_s) : "",
                       row.holdover_s && *row.holdover_s > 0 ? duration_text(*row.holdover_s) : "",
                       short_number(row.pps_offset_ns, 4), short_number(row.efc, 7),
                       short_number(row.tracked, 2),

@@ -25,7 +25,5 @@ std::string fleet_text(const std::vector<ReceiverRow>& rows, double now_s);
 // A duration as the pages write one: "54 s", "2 min 54 s", "3 h 05 min", "2 d 04 h", tenths
 // below ten seconds.
 std::string duration_text(double seconds);
-// "2027-01-04 14:02:11 UTC", the pages' one time form.
-std::string utc_text(double utc_s);
 
 }  // namespace rivo::fleet

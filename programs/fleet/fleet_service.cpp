@@ -197,10 +197,7 @@ void FleetService::run(const std::function<bool()>& stop) {
 
 int FleetService::once(std::ostream& out, double connect_limit_s) {
     start_client();
-    const auto steady = [] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    };
+    const auto& steady = services_.steady_now;
     const double start_s = steady();
     while (!client_->subscribed()) {
         // A broker that cannot be reached or refuses is said at once: a check waits for none.

@@ -31,7 +31,7 @@ class FleetService {
     struct Services {
         CommandRunner* commands = nullptr;  // needed with --on-event
         std::function<double()> utc_now;     // the host clock, seconds since 1970
-        std::function<double()> steady_now;  // a monotonic clock, for the hold-back
+        std::function<double()> steady_now;  // a monotonic clock: the hold-back, --once's waits
     };
     // Opens the events file (and reads it back), binds the view's address; throws
     // std::runtime_error with a one-line reason.

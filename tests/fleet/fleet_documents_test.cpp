@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/json_reader.hpp"
+#include "base/utc_time.hpp"
 #include "fleet/fleet_view.hpp"
 #include "outputs/events_file.hpp"
 #include "outputs/events_file_reader.hpp"
@@ -101,7 +102,7 @@ TEST(FleetDocuments, DurationsAndTimesReadAsOnThePages) {
         {11100, "3 h 05 min"},  {187200, "2 d 04 h"},  {-3, "0 s"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(duration_text(seconds), text) << seconds;
-    EXPECT_EQ(utc_text(kNow + 0.999), "2027-12-28 13:20:00 UTC");
+    EXPECT_EQ(utc_reading_text(kNow + 0.999), "2027-12-28 13:20:00 UTC");
 }
 
 // An event the monitor wrote reads back whole: the fleet passes on what it was given.
