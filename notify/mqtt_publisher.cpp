@@ -106,6 +106,9 @@ void MqttPublisher::on_liveness(const analysis::Liveness& now) {
 }
 
 void MqttPublisher::on_pass(const State&) {
+    // The client's notes (a broker gone, back, refusing) are written while the receiver is
+    // silent too, not only at its next report or event.
+    write_notes();
     if (state_due_ && client_) send_state();
 }
 

@@ -44,7 +44,8 @@ class MqttPublisher : public ReportOutput,
   public:
     // Checks what can be checked before the port is open (the CA file can be read); throws
     // std::runtime_error with a one-line reason. Connects only once start() names the
-    // receiver. Notes (connected, lost, refused) go to errors, from the main loop's thread.
+    // receiver. Notes (connected, lost, refused) go to errors, from the main loop's thread, at
+    // the next pass, report or event.
     MqttPublisher(MqttSettings settings, std::ostream& errors);
     ~MqttPublisher() override;
 

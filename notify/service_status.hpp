@@ -46,7 +46,7 @@ class ServiceStatus : public ReportOutput, public LoopWatcher, public Heartbeat 
 };
 
 // The status line for a report's lock state and the port: "LOCKED, 9 satellites tracked",
-// "port gone (last: HOLD)", "waiting for the first status report".
+// "port gone (last report: HOLD, 3 satellites tracked)", "waiting for the first status report".
 std::string service_status_text(const std::string& lock_status, bool port_open);
 
 }  // namespace rivo::notify

@@ -69,7 +69,7 @@ struct Publisher {
         publisher.on_liveness(now);
         publisher.on_pass(State{});
     }
-    // What the client said so far (it is written at the next report or event).
+    // What the client said so far (it is written at the next pass, report or event).
     std::string said() {
         publisher.on_event(event("note_flush", 0));
         return errors.str();
@@ -229,6 +229,18 @@ TEST(MqttPublisher, ABrokerDownAtStartOrGoneAndBackGetsAvailabilityDiscoveryAndS
     const std::string said = p.said();
     EXPECT_NE(said.find("MQTT: connection to broker 127.0.0.1:"), std::string::npos) << said;
     EXPECT_NE(said.find(" lost; trying again"), std::string::npos) << said;
+}
+
+// A receiver that never answers brings no report and no event: the passes write what the
+// client says.
+TEST(MqttPublisher, ABrokerOutOfReachIsSaidAtAPassWithoutAReport) {
+    MqttBroker broker;  // never started
+    Publisher p(settings_for(broker));
+    p.publisher.start("lab");
+    EXPECT_TRUE(eventually([&] {
+        p.publisher.on_pass(State{});
+        return p.errors.str().find("MQTT: cannot reach broker 127.0.0.1:") != std::string::npos;
+    })) << p.errors.str();
 }
 
 TEST(MqttPublisher, LogsInWithUserAndPasswordAndSaysOnceWhenRefused) {
